@@ -38,11 +38,16 @@ void LoggerHub::Reset()
 void LoggerHub::LogMessageHandler(QtMsgType type, const QMessageLogContext& context, const QString& sMessage)
 {
     ILogHandler* pHandler = m_pLogHandler.load();
-    if (pHandler == nullptr)
+    if (pHandler != nullptr)
     {
-        return;
+        pHandler->LogHandler(LogData(type, context, sMessage));
     }
-    pHandler->LogHandler(LogData(type, context, sMessage));
+    // The handler only queues the record; the process aborts right after a fatal message, so
+    // the line that explains the crash is also written out synchronously.
+    if (type == QtFatalMsg && m_DefaultMessageHandler != nullptr)
+    {
+        m_DefaultMessageHandler(type, context, sMessage);
+    }
 }
 
 } // namespace VRN

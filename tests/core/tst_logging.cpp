@@ -4,6 +4,7 @@
 #include "tests/support/MessageCapture.h"
 
 #include <QMutex>
+#include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QThread>
@@ -40,6 +41,21 @@ QStringList ReadLines(const QString& sPath)
         return {};
     }
     return QString::fromUtf8(file.readAll()).split('\n', Qt::SkipEmptyParts);
+}
+
+} // namespace
+
+namespace
+{
+
+const char* const s_szFatalChildVariable = "VRN_LOGGING_FATAL_CHILD";
+
+// Runs in a child process: a fatal message after the hub took over must still reach stderr.
+[[noreturn]] void RunFatalChild()
+{
+    static RecordingHandler handler;
+    VRN::LoggerHub::Initialize(&handler);
+    qFatal("fatal reason %d", 42);
 }
 
 } // namespace
@@ -168,7 +184,29 @@ private Q_SLOTS:
         QCOMPARE(lines.size(), 1);
         QVERIFY(lines[0].endsWith("{msg: \"[INF] queued\"}"));
     }
+
+    void FatalMessageIsWrittenBeforeTheAbort()
+    {
+        QProcess child;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(s_szFatalChildVariable, "1");
+        environment.insert("ASAN_OPTIONS", "abort_on_error=0:handle_abort=0");
+        child.setProcessEnvironment(environment);
+        child.start(QCoreApplication::applicationFilePath(), {});
+        QVERIFY(child.waitForFinished(30000));
+        QVERIFY(child.exitStatus() == QProcess::CrashExit || child.exitCode() != 0);
+        QVERIFY2(child.readAllStandardError().contains("fatal reason 42"), "fatal message lost");
+    }
 };
 
-QTEST_GUILESS_MAIN(LoggingTest)
+int main(int argc, char** argv)
+{
+    if (qEnvironmentVariableIsSet(s_szFatalChildVariable))
+    {
+        RunFatalChild();
+    }
+    QCoreApplication application(argc, argv);
+    LoggingTest test;
+    return QTest::qExec(&test, argc, argv);
+}
 #include "tst_logging.moc"
