@@ -1,0 +1,113 @@
+#pragma once
+
+#include "core/AttributeItem.h"
+
+#include <QBasicTimer>
+
+#include <cstdint>
+
+namespace VRN
+{
+
+// Leaf of an attribute tree: one named item described by its sub-item map. Incoming values are
+// converted to the item's value type and checked against its limits; a config item also carries
+// one change request at a time, which fails when the device has not confirmed it in time.
+class MapAttributeItem : public AttributeItem
+{
+    Q_OBJECT
+
+public:
+    using Ptr_t = QSharedPointer<MapAttributeItem>;
+
+    struct Item
+    {
+        static inline const QString sId = QStringLiteral("id");
+
+        struct SubItem
+        {
+            static inline const QString sAttributeType = QStringLiteral("attributeType");
+            static inline const QString sValueType = QStringLiteral("valueType");
+            static inline const QString sValue = QStringLiteral("value");
+            static inline const QString sRequestedValue = QStringLiteral("requestedValue");
+            static inline const QString sFailedRequestValue = QStringLiteral("failedRequestValue");
+            static inline const QString sLengthMax = QStringLiteral("lengthMax");
+            static inline const QString sValueMax = QStringLiteral("valueMax");
+            static inline const QString sValueMin = QStringLiteral("valueMin");
+            static inline const QString sValueStep = QStringLiteral("valueStep");
+        };
+
+        struct AttributeType
+        {
+            static inline const QString sConfig = QStringLiteral("config");
+            static inline const QString sProperty = QStringLiteral("property");
+            static inline const QString sStatus = QStringLiteral("status");
+            static inline const QString sCommand = QStringLiteral("command");
+        };
+    };
+
+    // A change request that the device has not confirmed within this time fails.
+    static constexpr uint32_t s_dwDefaultRequestTimeout = 10000;
+    // Test hook: shortens (or restores) the request time-out of requests made afterwards.
+    static void SetRequestTimeout(uint32_t dwMilliseconds);
+    static uint32_t GetRequestTimeout();
+
+    MapAttributeItem(const QString& sName, const QString& sAttributeType, const ValueType_e& valueType);
+    MapAttributeItem(const QString& sName, const QString& sAttributeType, const ValueType_e& valueType,
+                     const QVariant& initialValue);
+    // Rebuilt from one entry of a raw attribute dictionary; the entries are taken as they are.
+    MapAttributeItem(const QString& sName, const QVariantMap& rawSubItems);
+    ~MapAttributeItem() override;
+
+    QString GetName() const;
+    SubItemMap_t GetSubItemMap() const;
+    QVariant Convert() const override;
+    virtual QVariant Validate(const QString& sSubItem, const QVariant& value) const;
+
+    bool Contains(const QString& sSubItem) const;
+    QVariant GetSubItemValue(const QString& sSubItem) const;
+    QVariant GetValue() const;
+    // The pending request; when none is pending and bFallBackToValue is set, the value.
+    QVariant GetRequestedValue(bool bFallBackToValue) const;
+    QString GetType() const;
+    uint32_t GetValueType() const;
+    bool IsTypeConfig() const;
+    bool IsTypeProperty() const;
+    bool IsTypeStatus() const;
+    bool IsTypeCommand() const;
+
+    ValueType_e GetSubItemValueType(const QString& sSubItem) const;
+    static QVariant ConvertToValueType(const ValueType_e& valueType, const QVariant& value);
+
+    bool AddSubItem(const QString& sSubItem, const ValueType_e& valueType);
+    bool AddSubItem(const QString& sSubItem, const ValueType_e& valueType, const QVariant& value);
+
+    // The changed flags below are accumulators: they are only ever set to true.
+    QVariant SetSubItemValue(const QString& sSubItem, const QVariant& value);
+    QVariant SetSubItemValue(const QString& sSubItem, const QVariant& value, bool& bChanged);
+    QVariant SetValue(const QVariant& value);
+    QVariant SetValue(const QVariant& value, bool bEmit, bool& bChanged);
+    QVariant SetRequestedValue(const QVariant& value);
+    QVariant SetRequestedValue(const QVariant& value, bool bEmit, bool& bChanged);
+
+Q_SIGNALS:
+    void MapAttributeItemUpdated(const QString& sItem, const SubItemMap_t& subItemMap);
+
+public Q_SLOTS:
+    void OnRequestTimeout();
+
+protected:
+    void timerEvent(QTimerEvent* pEvent) override;
+
+private:
+    void BuildDefaultSubItems(const QString& sAttributeType, uint32_t dwValueType, const QVariant& initialValue);
+    // Keeps the invariant "a request is pending exactly while its time-out runs", whatever made
+    // the request pending (a request, a raw dictionary, a merge or a copy).
+    void SyncRequestTimer();
+    void EmitUpdated();
+
+    const QString m_sName;
+    SubItemMap_t m_SubItems;
+    QBasicTimer m_RequestTimer;
+};
+
+} // namespace VRN
