@@ -35,8 +35,8 @@ qsizetype AccountArgumentStart(const QByteArray& bytes, qsizetype nStart)
 // zero-terminated text and CRC when that lies further (a damaged length must not uncover the text).
 qsizetype AccountPacketEnd(const QByteArray& bytes, qsizetype nStart, qsizetype nArgument)
 {
-    const qsizetype nDeclaredEnd = nStart + ICrc16SerialProtocol::s_nHeadLength + static_cast<quint8>(bytes[nStart + 5]) +
-                                   ICrc16SerialProtocol::s_nCrcLength;
+    const qsizetype nDeclaredEnd = nStart + ICrc16SerialProtocol::s_nHeadLength +
+                                   static_cast<quint8>(bytes[nStart + 5]) + ICrc16SerialProtocol::s_nCrcLength;
     const qsizetype nZero = bytes.indexOf('\0', nArgument);
     const qsizetype nTextEnd = nZero < 0 ? bytes.size() : nZero + 1 + ICrc16SerialProtocol::s_nCrcLength;
     return std::min(std::max(nDeclaredEnd, nTextEnd), bytes.size());

@@ -14,8 +14,9 @@ public:
     Crc16PacketBuilder() = delete;
 
     // Empty on failure (payload above the limit, command above the maximum), with a warning.
-    static QByteArray BuildPacket(ICrc16SerialProtocol::Command_e command, ICrc16SerialProtocol::SubCommand_e subCommand,
-                                  quint8 byHeader, const QByteArray& payload);
+    static QByteArray BuildPacket(ICrc16SerialProtocol::Command_e command,
+                                  ICrc16SerialProtocol::SubCommand_e subCommand, quint8 byHeader,
+                                  const QByteArray& payload);
 };
 
 } // namespace VRN

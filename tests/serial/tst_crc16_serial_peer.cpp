@@ -44,7 +44,10 @@ public:
     QStringList errorTexts;
     QList<FwUpdate::Command_e> deviceCommands;
 
-    void Connect(const QString& sVersion) { emit BytesToPeer(VRN::Crc16FirmwarePacketBuilder::BuildConnectRequestPacket(sVersion)); }
+    void Connect(const QString& sVersion)
+    {
+        emit BytesToPeer(VRN::Crc16FirmwarePacketBuilder::BuildConnectRequestPacket(sVersion));
+    }
     void SendCli(const QString& sText) { emit BytesToPeer(VRN::Crc16CliPacketBuilder::BuildCliPacket(sText)); }
 
 public Q_SLOTS:
@@ -104,8 +107,8 @@ private:
                     image[nCorruptOffset] = char(image[nCorruptOffset] ^ 0x40);
                 }
                 quint32 dwSent = 0;
-                emit BytesToPeer(VRN::Crc16FirmwarePacketBuilder::BuildImageDataResponsePacket(wImage, byTag, dwOffset,
-                                                                                             byCount, image, dwSent));
+                emit BytesToPeer(VRN::Crc16FirmwarePacketBuilder::BuildImageDataResponsePacket(
+                    wImage, byTag, dwOffset, byCount, image, dwSent));
             }
             break;
         case FwUpdate::Command_e::Disconnect:
@@ -207,7 +210,8 @@ private Q_SLOTS:
             for (qsizetype i = 0; i < bytes.size();)
             {
                 const qsizetype n = std::min<qsizetype>(random.bounded(1, 20), bytes.size() - i);
-                QMetaObject::invokeMethod(qApp, [deliver, piece = bytes.mid(i, n)] { deliver(piece); }, Qt::QueuedConnection);
+                QMetaObject::invokeMethod(
+                    qApp, [deliver, piece = bytes.mid(i, n)] { deliver(piece); }, Qt::QueuedConnection);
                 i += n;
             }
         };
@@ -296,7 +300,8 @@ private Q_SLOTS:
         Crc16SerialPeer peer;
         Link(host, peer);
         peer.SetAccountArgument(QStringLiteral("abc def"));
-        peer.SetCliReplies(QStringLiteral("vrn_packageVersion"), {QStringLiteral("1.2.3.4\r\n"), QStringLiteral("CLI>")});
+        peer.SetCliReplies(QStringLiteral("vrn_packageVersion"),
+                           {QStringLiteral("1.2.3.4\r\n"), QStringLiteral("CLI>")});
         peer.SetCliReplies(QStringLiteral("vrn_mfgbrdserialnum"), {QStringLiteral("4711")}, true);
 
         host.SendCli(QStringLiteral("vrn_packageVersion"));

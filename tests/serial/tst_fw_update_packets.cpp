@@ -69,8 +69,10 @@ private Q_SLOTS:
         QByteArray image(256, '\x55');
         image.append(QByteArray::fromHex("DEADBEEF"));
         quint32 dwSent = 0;
-        const QByteArray packet = Crc16FirmwarePacketBuilder::BuildImageDataResponsePacket(2, 9, 256, 64, image, dwSent);
-        QCOMPARE(packet, QByteArray::fromHex("112200031011" "0105000C09" "010001000002000" "4DEADBEEF" "7F32"));
+        const QByteArray packet =
+            Crc16FirmwarePacketBuilder::BuildImageDataResponsePacket(2, 9, 256, 64, image, dwSent);
+        QCOMPARE(packet, QByteArray::fromHex("112200031011" "0105000C09"
+                                             "01" "00010000" "0200" "04" "DEADBEEF" "7F32"));
         QCOMPARE(dwSent, quint32(4));
     }
 
@@ -254,7 +256,8 @@ private Q_SLOTS:
         QTest::newRow("empty part") << "1..3.4" << QList<quint32>{1, 0, 3, 4};
         QTest::newRow("not a number") << "a.2.3.4" << QList<quint32>{0, 2, 3, 4};
         QTest::newRow("empty") << "" << QList<quint32>{0, 0, 0, 0};
-        QTest::newRow("limits and extra part") << "4294967295.4294967296.-1.8.9" << QList<quint32>{4294967295u, 0, 0, 8};
+        QTest::newRow("limits and extra part")
+            << "4294967295.4294967296.-1.8.9" << QList<quint32>{4294967295u, 0, 0, 8};
     }
 
     void VersionFromText()

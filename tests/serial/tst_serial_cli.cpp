@@ -111,7 +111,8 @@ private Q_SLOTS:
         QCOMPARE(sDump, QStringLiteral("11 22 00 03 0b 0b 73 75 20 ** ") + QString::fromLatin1(command.toHex(' ')));
 
         // A dump cut inside the argument masks up to its end.
-        QCOMPARE(Crc16CliPacketBuilder::FormatForLog(account.left(11)), QStringLiteral("11 22 00 03 0b 0b 73 75 20 **"));
+        QCOMPARE(Crc16CliPacketBuilder::FormatForLog(account.left(11)),
+                 QStringLiteral("11 22 00 03 0b 0b 73 75 20 **"));
         // Anything else is dumped whole.
         QCOMPARE(Crc16CliPacketBuilder::FormatForLog(command), QString::fromLatin1(command.toHex(' ')));
         QCOMPARE(Crc16CliPacketBuilder::FormatForLog(account.left(8)), QString::fromLatin1(account.left(8).toHex(' ')));

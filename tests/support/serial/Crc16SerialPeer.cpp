@@ -50,6 +50,11 @@ QByteArray TextPayload(const QString& sText)
     return sText.toUtf8() + QByteArray(1, '\0');
 }
 
+QByteArray FwPacket(FwUpdate::Command_e command, quint8 byTag, const QByteArray& payload = {})
+{
+    return Crc16FirmwarePacketBuilder::BuildFwUpdatePacket(static_cast<quint16>(command), byTag, payload);
+}
+
 } // namespace
 
 const QString Crc16SerialPeer::s_sUnknownCommandReply = QStringLiteral("Unrecognized command");
@@ -281,7 +286,10 @@ void Crc16SerialPeer::HandleDescriptorResponse(quint8 byTag, const QByteArray& p
     m_Descriptors.insert(image.wId, {dwSize, VersionText(payload, 7)});
     if (dwSize != quint32(image.expected.size()))
     {
-        Fail(QStringLiteral("Image %1 has %2 bytes, expected %3").arg(image.wId).arg(dwSize).arg(image.expected.size()));
+        Fail(QStringLiteral("Image %1 has %2 bytes, expected %3")
+                 .arg(image.wId)
+                 .arg(dwSize)
+                 .arg(image.expected.size()));
         return;
     }
     PlanChunks(dwSize);
@@ -309,7 +317,9 @@ void Crc16SerialPeer::HandleImageDataResponse(quint8 byTag, const QByteArray& pa
                             payload.size() == FwUpdate::s_nImageDataHeadLength + qsizetype(chunk.dwCount);
     if (!fHeadValid)
     {
-        Fail(QStringLiteral("Malformed image data response for image %1 at offset %2").arg(image.wId).arg(chunk.dwOffset));
+        Fail(QStringLiteral("Malformed image data response for image %1 at offset %2")
+                 .arg(image.wId)
+                 .arg(chunk.dwOffset));
         return;
     }
     if (payload.mid(FwUpdate::s_nImageDataHeadLength) != image.expected.mid(chunk.dwOffset, chunk.dwCount))
@@ -360,7 +370,7 @@ void Crc16SerialPeer::SendCli(const QString& sText)
 
 void Crc16SerialPeer::SendFw(FwUpdate::Command_e command, const QByteArray& payload)
 {
-    emit BytesToHost(Crc16FirmwarePacketBuilder::BuildFwUpdatePacket(static_cast<quint16>(command), m_byTag, payload));
+    emit BytesToHost(FwPacket(command, m_byTag, payload));
 }
 
 void Crc16SerialPeer::RequestDescriptor()
@@ -421,19 +431,15 @@ void Crc16SerialPeer::Finish()
     QByteArray bytes;
     for (const QString& sText : std::as_const(m_InfoMessages))
     {
-        bytes += Crc16FirmwarePacketBuilder::BuildFwUpdatePacket(
-            static_cast<quint16>(FwUpdate::Command_e::InfoMessage), m_byTag, TextPayload(sText));
+        bytes += FwPacket(FwUpdate::Command_e::InfoMessage, m_byTag, TextPayload(sText));
     }
     for (const QString& sText : std::as_const(m_ErrorMessages))
     {
-        bytes += Crc16FirmwarePacketBuilder::BuildFwUpdatePacket(
-            static_cast<quint16>(FwUpdate::Command_e::ErrorMessage), m_byTag, TextPayload(sText));
+        bytes += FwPacket(FwUpdate::Command_e::ErrorMessage, m_byTag, TextPayload(sText));
     }
     ++m_byTag;
-    const QByteArray complete =
-        Crc16FirmwarePacketBuilder::BuildFwUpdatePacket(static_cast<quint16>(FwUpdate::Command_e::UpdateComplete), m_byTag, {});
-    const QByteArray disconnect =
-        Crc16FirmwarePacketBuilder::BuildFwUpdatePacket(static_cast<quint16>(FwUpdate::Command_e::Disconnect), m_byTag, {});
+    const QByteArray complete = FwPacket(FwUpdate::Command_e::UpdateComplete, m_byTag);
+    const QByteArray disconnect = FwPacket(FwUpdate::Command_e::Disconnect, m_byTag);
     bytes += m_fCompleteFirst ? complete + disconnect : disconnect + complete;
     emit BytesToHost(bytes);
 }
@@ -447,10 +453,8 @@ void Crc16SerialPeer::Fail(const QString& sReason)
     m_State = UpdateState_e::Failed;
     m_sFailureReason = sReason;
     ++m_byTag;
-    emit BytesToHost(Crc16FirmwarePacketBuilder::BuildFwUpdatePacket(
-                         static_cast<quint16>(FwUpdate::Command_e::ErrorMessage), m_byTag, TextPayload(sReason)) +
-                     Crc16FirmwarePacketBuilder::BuildFwUpdatePacket(static_cast<quint16>(FwUpdate::Command_e::Disconnect),
-                                                                     m_byTag, {}));
+    emit BytesToHost(FwPacket(FwUpdate::Command_e::ErrorMessage, m_byTag, TextPayload(sReason)) +
+                     FwPacket(FwUpdate::Command_e::Disconnect, m_byTag));
     emit UpdateFinished(false);
 }
 
