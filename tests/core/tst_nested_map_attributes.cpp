@@ -1,0 +1,256 @@
+#include "core/Attributes.h"
+#include "core/MapListAttributeItem.h"
+#include "core/NestedMapAttributeItem.h"
+#include "tests/support/MessageCapture.h"
+
+#include <QSignalSpy>
+#include <QtTest>
+
+using VRN::AttributeItem;
+using VRN::Attributes;
+using VRN::MapAttributeItem;
+using VRN::MapListAttributeItem;
+using VRN::NestedMapAttributeItem;
+using Kind = VRN::MapAttributeItem::Item::AttributeType;
+using NestedItems_t = VRN::AttributeItem::NestedItems_t;
+
+namespace
+{
+
+QString Debug(const QStringList& parts)
+{
+    return QStringLiteral("\"[DBG] ") + parts.join(QStringLiteral(" - ")) + QStringLiteral("\"");
+}
+
+QVariantMap RawLeaf(const QString& sKind, int nValueType, const QVariant& value)
+{
+    return {{"attributeType", sKind}, {"valueType", nValueType}, {"value", value}};
+}
+
+QVariantMap RawBay(const QString& sId, const QVariant& soc)
+{
+    return {{"id", RawLeaf(Kind::sProperty, AttributeItem::String, sId)},
+            {"batterySoc", RawLeaf(Kind::sStatus, AttributeItem::UnsignedInteger, soc)}};
+}
+
+} // namespace
+
+class NestedMapAttributesTest : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void MapsAreIdentifiedByTheirIdProperty()
+    {
+        NestedMapAttributeItem unnamed;
+        QCOMPARE(unnamed.GetId(), QString());
+        QVERIFY(unnamed.GetMapItem(MapAttributeItem::Item::sId)->IsTypeProperty());
+
+        NestedMapAttributeItem bay(QStringLiteral("2"));
+        QSignalSpy spy(&bay, &NestedMapAttributeItem::NestedMapAttributeItemUpdated);
+        QCOMPARE(bay.SetId(QStringLiteral("3")), QStringLiteral("3"));
+        QCOMPARE(bay.GetId(), QStringLiteral("3"));
+        QCOMPARE(spy.count(), 0);
+
+        const NestedMapAttributeItem anonymous(QVariantMap{});
+        QVERIFY(!anonymous.Contains(MapAttributeItem::Item::sId));
+        QCOMPARE(anonymous.GetId(), QString());
+    }
+
+    void NamesAreUniqueAcrossLeavesAndLists()
+    {
+        VRN::Test::MessageCapture capture;
+        NestedMapAttributeItem map(QStringLiteral("m"));
+        QVERIFY(map.AddMapItem(QStringLiteral("mode"), Kind::sConfig, AttributeItem::UnsignedInteger));
+        QVERIFY(!map.AddMapItem(QStringLiteral("mode"), Kind::sStatus, AttributeItem::String));
+        QVERIFY(!map.AddMapList(QStringLiteral("mode")));
+        QVERIFY(map.AddMapList(QStringLiteral("bays")));
+        QVERIFY(!map.AddMapItem(QStringLiteral("bays"), Kind::sStatus, AttributeItem::String));
+        QCOMPARE(capture.Count(Debug({"A map attribute item with the given identifier already exists", "mode"})), 1);
+        QCOMPARE(capture.Count(Debug({"A map list attribute item with the given identifier already exists", "mode"})),
+                 1);
+        QCOMPARE(capture.Count(Debug({"A map attribute item with the given identifier already exists", "bays"})), 1);
+        QVERIFY(map.GetMapItem(QStringLiteral("mode"))->IsTypeConfig());
+
+        // A leaf getter does not hand out a list, a list getter not a leaf.
+        QVERIFY(map.GetMapItem(QStringLiteral("bays")).isNull());
+        QVERIFY(map.GetMapList(QStringLiteral("mode")).isNull());
+        QVERIFY(!map.GetAttributeItem(QStringLiteral("bays")).isNull());
+        QVERIFY(map.GetSubItemMap(QStringLiteral("bays")).isEmpty());
+        QCOMPARE(capture.Count(Debug({"No map attribute item with the given identifier could be found", "bays"})), 1);
+    }
+
+    void ListsFindAddAndRemoveByFirstId()
+    {
+        MapListAttributeItem list(QStringLiteral("bays"));
+        QVERIFY(list.AddNestedMap(QStringLiteral("3")));
+        QVERIFY(list.AddNestedMap(QStringLiteral("3")));
+        QCOMPARE(list.GetIdsList(), QStringList({"3"}));
+
+        QVERIFY(list.AddNestedMap(RawBay(QStringLiteral("3"), 50)));
+        QCOMPARE(list.GetIdsList(), QStringList({"3", "3"}));
+        QVERIFY(!list.GetNestedMap(QStringLiteral("3"))->Contains(QStringLiteral("batterySoc")));
+        QVERIFY(list.RemoveNestedMap(QStringLiteral("3")));
+        QVERIFY(list.GetNestedMap(QStringLiteral("3"))->Contains(QStringLiteral("batterySoc")));
+        QVERIFY(!list.RemoveNestedMap(QStringLiteral("9")));
+        QVERIFY(!list.AddNestedMap(MapListAttributeItem::NestedMapPtr_t()));
+
+        // An element that is not a map becomes a map with no children.
+        NestedMapAttributeItem holder;
+        QVERIFY(holder.AddMapList(QStringLiteral("odd"), QVariantList{5}));
+        const auto maps = holder.GetMapList(QStringLiteral("odd"))->GetMapListIterator();
+        QCOMPARE(maps.size(), 1);
+        QCOMPARE(maps.first()->Convert().toMap(), QVariantMap());
+    }
+
+    void RawDictionaryHasTheShapeOfTheTree()
+    {
+        NestedMapAttributeItem dock(QStringLiteral("D1"));
+        dock.AddMapItem(QStringLiteral("bayCount"), Kind::sProperty, AttributeItem::UnsignedInteger, 2);
+        dock.AddMapList(QStringLiteral("bays"));
+        dock.GetMapList(QStringLiteral("bays"))->AddNestedMap(QStringLiteral("0"));
+
+        const QVariantMap raw = dock.Convert().toMap();
+        QCOMPARE(raw.keys(), QStringList({"bayCount", "bays", "id"}));
+        QCOMPARE(raw.value("id").toMap(),
+                 QVariantMap({{"attributeType", "property"}, {"valueType", 4u}, {"value", "D1"}}));
+        QCOMPARE(raw.value("bayCount").toMap().value("value"), QVariant(2u));
+        const QVariantList bays = raw.value("bays").toList();
+        QCOMPARE(bays.size(), 1);
+        QCOMPARE(bays.first().toMap().value("id").toMap().value("value"), QVariant("0"));
+    }
+
+    void MergeUpdatesAddsAndNeverRemoves()
+    {
+        NestedMapAttributeItem dock(QStringLiteral("D1"));
+        dock.AddMapItem(QStringLiteral("limit"), Kind::sConfig, AttributeItem::UnsignedInteger, 5);
+        dock.AddMapList(QStringLiteral("bays"));
+        const auto pBays = dock.GetMapList(QStringLiteral("bays"));
+        for (const char* szId : {"0", "1", "2"})
+        {
+            pBays->AddNestedMap(RawBay(QString::fromLatin1(szId), 10));
+        }
+
+        QSignalSpy spy(&dock, &NestedMapAttributeItem::NestedMapAttributeItemUpdated);
+        dock.Update(QVariantMap{{"bays", QVariantList{RawBay("1", 80), RawBay("7", 5)}},
+                                {"limit", QVariantMap{{"value", "12"}, {"valueStep", 5}, {"note", "kept"}}},
+                                {"added", RawLeaf(Kind::sStatus, AttributeItem::Boolean, true)}},
+                    false);
+
+        QCOMPARE(pBays->GetIdsList(), QStringList({"0", "1", "2", "7"}));
+        QCOMPARE(pBays->GetNestedMap("1")->GetMapItem("batterySoc")->GetValue(), QVariant(80));
+        QCOMPARE(pBays->GetNestedMap("0")->GetMapItem("batterySoc")->GetValue(), QVariant(10));
+        const auto pLimit = dock.GetMapItem(QStringLiteral("limit"));
+        // Sub-items merge in name order, so "value" was converted before "valueStep" arrived.
+        QCOMPARE(pLimit->GetValue(), QVariant(12u));
+        QCOMPARE(pLimit->GetSubItemValue(QStringLiteral("valueStep")), QVariant(5));
+        QCOMPARE(pLimit->GetSubItemValue(QStringLiteral("note")), QVariant("kept"));
+        QCOMPARE(dock.GetMapItem(QStringLiteral("added"))->GetValue(), QVariant(true));
+        QCOMPARE(spy.count(), 0);
+    }
+
+    void MergeRejectsWhatIsNeitherMapNorList()
+    {
+        VRN::Test::MessageCapture capture;
+        NestedMapAttributeItem map(QStringLiteral("m"));
+        map.Update(QVariantMap{{"rfChannel", 5}}, false);
+        QVERIFY(!map.Contains(QStringLiteral("rfChannel")));
+        QCOMPARE(capture.Count(Debug({"The raw attribute dictionary contains an invalid QVariant type.", "rfChannel",
+                                      QString::number(QMetaType::Int)})),
+                 1);
+
+        map.Update(QVariantMap{{"rfChannel", QVariantMap{{"value", 5}}}}, false);
+        QVERIFY(map.Contains(QStringLiteral("rfChannel")));
+        QVERIFY(map.GetSubItemMap(QStringLiteral("rfChannel")).isEmpty());
+        QCOMPARE(capture.Count(Debug({"Cannot create attribute item of unknown attribute type"})), 1);
+
+        // A list in the raw form cannot replace a leaf, nor a leaf a list.
+        map.AddMapList(QStringLiteral("bays"));
+        map.Update(QVariantMap{{"rfChannel", QVariantList{}}, {"bays", RawLeaf(Kind::sStatus, 2, 1)}}, false);
+        QVERIFY(map.GetMapList(QStringLiteral("rfChannel")).isNull());
+        QVERIFY(!map.GetMapList(QStringLiteral("bays")).isNull());
+    }
+
+    void ClearingMergeDropsEverythingIncludingTheId()
+    {
+        NestedMapAttributeItem map(QStringLiteral("X"));
+        map.AddMapItem(QStringLiteral("a"), Kind::sStatus, AttributeItem::String);
+        map.Update(QVariantMap{{"b", RawLeaf(Kind::sStatus, AttributeItem::String, "x")}}, true);
+        QCOMPARE(map.Convert().toMap().keys(), QStringList({"b"}));
+        QCOMPARE(map.GetId(), QString());
+    }
+
+    void RemoveAllItemsKeepsTheId()
+    {
+        NestedMapAttributeItem map(QStringLiteral("X"));
+        for (const QString sName : {"a", "b", "c", "d"})
+        {
+            map.AddMapItem(sName, Kind::sStatus, AttributeItem::String, sName);
+        }
+        map.AddMapList(QStringLiteral("l"));
+        QCOMPARE(map.Convert().toMap().size(), 6);
+        map.RemoveAllItems();
+        QCOMPARE(map.Convert().toMap().keys(), QStringList({"id"}));
+        QCOMPARE(map.GetId(), QStringLiteral("X"));
+        QVERIFY(!map.RemoveItem(QStringLiteral("a")));
+    }
+
+    void RemovedChildNoLongerRelays()
+    {
+        NestedMapAttributeItem map(QStringLiteral("m"));
+        map.AddMapItem(QStringLiteral("a"), Kind::sStatus, AttributeItem::UnsignedInteger);
+        const auto pItem = map.GetMapItem(QStringLiteral("a"));
+        QSignalSpy spy(&map, &NestedMapAttributeItem::NestedMapAttributeItemUpdated);
+        QVERIFY(map.RemoveItem(QStringLiteral("a")));
+        QVERIFY(pItem->parent() == nullptr);
+        pItem->SetValue(4);
+        QCOMPARE(spy.count(), 0);
+    }
+
+    void ChangeTwoListsDeepArrivesWithItsPath()
+    {
+        Attributes tree;
+        tree.SetId(QStringLiteral("root"));
+        const NestedItems_t path{{"a", "x"}, {"b", "y"}};
+        QVERIFY(tree.AddStatus(path, QStringLiteral("z"), AttributeItem::SignedInteger));
+
+        const auto pInner = tree.GetNestedMapAttributeItem(path);
+        QSignalSpy innerSpy(pInner.data(), &NestedMapAttributeItem::NestedMapAttributeItemUpdated);
+        const auto pOuterList = tree.GetMapList(QStringLiteral("a"));
+        QSignalSpy listSpy(pOuterList.data(), &MapListAttributeItem::MapListAttributeItemUpdated);
+        QSignalSpy treeSpy(&tree, &Attributes::AttributesUpdated);
+
+        tree.GetMapAttributeItem(path, QStringLiteral("z"))->SetValue(-3);
+
+        QCOMPARE(innerSpy.count(), 1);
+        QCOMPARE(innerSpy.at(0).at(0).toString(), QStringLiteral("y"));
+        QVERIFY(innerSpy.at(0).at(1).value<NestedItems_t>().isEmpty());
+        QCOMPARE(listSpy.count(), 1);
+        QCOMPARE(listSpy.at(0).at(0).value<NestedItems_t>(), path);
+
+        QCOMPARE(treeSpy.count(), 1);
+        QCOMPARE(treeSpy.at(0).at(0).toString(), QStringLiteral("root"));
+        const auto views = treeSpy.at(0).at(1).value<AttributeItem::ItemViewList_t>();
+        QCOMPARE(views.size(), 1);
+        QCOMPARE(views.first().nestedItems, path);
+        QCOMPARE(views.first().sItem, QStringLiteral("z"));
+        QCOMPARE(views.first().value.toMap().value("value"), QVariant(-3));
+        QCOMPARE(views.first().value.toMap().value("attributeType"), QVariant("status"));
+    }
+
+    void NewIdOfAMapInAListIsUsedForLaterChanges()
+    {
+        Attributes tree;
+        tree.AddStatus({{"bays", "1"}}, QStringLiteral("soc"), AttributeItem::UnsignedInteger);
+        QSignalSpy spy(&tree, &Attributes::AttributesUpdated);
+        tree.GetNestedMapAttributeItem({{"bays", "1"}})->SetId(QStringLiteral("4"));
+        QCOMPARE(spy.count(), 0);
+        tree.SetValue({{"bays", "4"}}, QStringLiteral("soc"), 9);
+        QCOMPARE(spy.count(), 1);
+        const NestedItems_t expected{{"bays", "4"}};
+        QCOMPARE(spy.at(0).at(1).value<AttributeItem::ItemViewList_t>().first().nestedItems, expected);
+    }
+};
+
+QTEST_GUILESS_MAIN(NestedMapAttributesTest)
+#include "tst_nested_map_attributes.moc"
