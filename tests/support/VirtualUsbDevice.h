@@ -59,7 +59,8 @@ public:
     bool Termios(PtyTermios::Settings_t& settings) const;
     // The "latency_timer" value; -1 without the attribute.
     int LatencyTimer() const;
-    // How often the host asked to cycle (de-authorise) the device.
+    // How often the host asked to cycle (de-authorise) the device. The device itself stays
+    // plugged; a test that wants the re-enumeration unplugs it and plugs a new one on CycleRequested.
     int CycleRequests() const;
 
     void Unplug();
