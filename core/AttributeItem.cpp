@@ -11,6 +11,8 @@ namespace
 {
 
 const QString s_sInvalidListSize = QStringLiteral("Failed to update ItemView_t from list - invalid list size");
+const QString s_sInvalidOwner =
+    QStringLiteral("Cannot attach attribute item to a null owner or one in another thread");
 constexpr qsizetype s_nViewListSize = 3;
 
 } // namespace
@@ -83,16 +85,18 @@ AttributeItem::AttributeItem() = default;
 
 AttributeItem::~AttributeItem() = default;
 
-void AttributeItem::AttachToOwner(QObject* pOwner)
+bool AttributeItem::AttachToOwner(QObject* pOwner)
 {
-    DetachFromOwner();
-    if (pOwner == nullptr)
+    if (pOwner == nullptr || pOwner->thread() != thread())
     {
-        return;
+        Utils::LogWarning({s_sInvalidOwner});
+        return false;
     }
+    DetachFromOwner();
     setParent(pOwner);
     m_OwnerConnection = connect(pOwner, &QObject::destroyed, this, &AttributeItem::OnOwnerDestroyed,
                                 Qt::DirectConnection);
+    return true;
 }
 
 void AttributeItem::DetachFromOwner()

@@ -96,7 +96,8 @@ public:
 
     // Parents the node to pOwner (so it moves between threads with it) without handing it
     // ownership: while a shared pointer holds the node, it leaves pOwner when pOwner is destroyed.
-    void AttachToOwner(QObject* pOwner);
+    // False, and no change, for a null owner or one that lives in another thread.
+    bool AttachToOwner(QObject* pOwner);
     // Drops the parent set by AttachToOwner.
     void DetachFromOwner();
 

@@ -151,6 +151,14 @@ private Q_SLOTS:
         QVERIFY(pTree->parent() == nullptr);
         pTree->DetachFromOwner();
         QVERIFY(pTree->parent() == nullptr);
+
+        QVERIFY(pTree->AttachToOwner(&first));
+        QVERIFY(!pTree->AttachToOwner(nullptr));
+        QThread other;
+        QObject foreign;
+        foreign.moveToThread(&other);
+        QVERIFY(!pTree->AttachToOwner(&foreign));
+        QCOMPARE(pTree->parent(), &first);
     }
 
     void MetaTypesAreKnownByTheirNames()
