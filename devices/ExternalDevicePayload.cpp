@@ -1,0 +1,56 @@
+#include "devices/ExternalDevicePayload.h"
+
+#include "core/Utils.h"
+
+namespace VRN
+{
+
+const QString ExternalDevicePayload::p_sSimulatedHeaderStartTag = QStringLiteral("<VRN>");
+const QString ExternalDevicePayload::p_sSimulatedHeaderStopTag = QStringLiteral("</VRN>");
+
+ExternalDevicePayload::ExternalDevicePayload(const QByteArray& bytes) : m_Payload(bytes)
+{
+    // The block is only ever written at the front, so it is only looked for there: a peer's
+    // bytes cost one linear search for the stop tag at most.
+    const QByteArray startTag = p_sSimulatedHeaderStartTag.toLatin1();
+    const QByteArray stopTag = p_sSimulatedHeaderStopTag.toLatin1();
+    if (!bytes.startsWith(startTag))
+    {
+        return;
+    }
+    const qsizetype nStop = bytes.indexOf(stopTag, startTag.size());
+    if (nStop < 0)
+    {
+        return;
+    }
+    const QByteArray block = bytes.mid(startTag.size(), nStop - startTag.size());
+    m_Settings = Utils::MapFromJson(QString::fromLatin1(block));
+    m_Payload = bytes.mid(nStop + stopTag.size());
+}
+
+QByteArray ExternalDevicePayload::GetPayload() const
+{
+    return m_Payload;
+}
+
+QVariantMap ExternalDevicePayload::GetSettings() const
+{
+    return m_Settings;
+}
+
+void ExternalDevicePayload::SetSettings(const QVariantMap& settings)
+{
+    m_Settings = settings;
+}
+
+QByteArray ExternalDevicePayload::BuildSimulatedPayload() const
+{
+    if (m_Settings.isEmpty())
+    {
+        return m_Payload;
+    }
+    return p_sSimulatedHeaderStartTag.toUtf8() + Utils::JsonFromMap(m_Settings).toUtf8() +
+           p_sSimulatedHeaderStopTag.toUtf8() + m_Payload;
+}
+
+} // namespace VRN

@@ -1,0 +1,10 @@
+#include "devices/TransmitterController.h"
+
+namespace VRN
+{
+
+void TransmitterController::OnGatewayRemoved(const QString&)
+{
+}
+
+} // namespace VRN
