@@ -4,6 +4,10 @@ BUILD_DIR   ?= build
 ASAN_DIR    ?= build-asan
 CMAKE_FLAGS ?= -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
 
+# Clones in other folders share the compiler cache: paths are hashed relative to the tree.
+export CCACHE_BASEDIR := $(CURDIR)
+export CCACHE_NOHASHDIR := 1
+
 .PHONY: all deps build build-asan test test-fast test-asan run bench clean
 
 all: build
@@ -16,7 +20,7 @@ build: deps
 	cmake --build $(BUILD_DIR) -j $(JOBS)
 
 build-asan: deps
-	cmake -S . -B $(ASAN_DIR) $(CMAKE_FLAGS) -DVRN_SANITIZE=ON
+	cmake -S . -B $(ASAN_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVRN_SANITIZE=ON
 	cmake --build $(ASAN_DIR) -j $(JOBS)
 
 # Every test, in the normal build and once more under AddressSanitizer and UBSan.
