@@ -11,8 +11,11 @@ QByteArray FakeLink::TakeWritten()
 
 void FakeLink::AppendWritten(const QByteArray& bytes)
 {
-    QMutexLocker lock(&m_Mutex);
-    m_Written.append(bytes);
+    {
+        QMutexLocker lock(&m_Mutex);
+        m_Written.append(bytes);
+    }
+    Q_EMIT Written(bytes);
 }
 
 QByteArray FakeLink::TakeIncoming()

@@ -27,6 +27,8 @@ public:
     void Unplug();
 
 Q_SIGNALS:
+    // The host wrote these bytes: a peer connected here answers them.
+    void Written(const QByteArray& bytes);
     void BytesArrived();
     void Unplugged();
 
