@@ -1,3 +1,4 @@
+#include "core/AttributeTable.h"
 #include "core/ChargeDockAttributes.h"
 #include "core/GatewayDeviceAttributes.h"
 #include "core/RecorderDeviceAttributes.h"
@@ -8,6 +9,7 @@
 #include <QtTest>
 
 using VRN::AttributeItem;
+using VRN::AttributeTable;
 using VRN::ChargeDockAttributes;
 using VRN::DeviceAttributes;
 using VRN::GatewayDeviceAttributes;
@@ -411,6 +413,18 @@ private Q_SLOTS:
         {
             QVERIFY2(!pDock->Contains({{"bays", "0"}}, sCommand), qPrintable(sCommand));
         }
+    }
+
+    void TableCommandsExistOnlyAtTheRoot()
+    {
+        DeviceAttributes tree(QStringLiteral("zarnGateway"));
+        const AttributeTable::Groups_t commands{{AttributeTable::Command, AttributeItem::Variant, {"cmdReboot"}}};
+        QVERIFY(!AttributeTable::AddItems(tree, {{"bays", "0"}}, commands));
+        QVERIFY(!tree.Contains({{"bays", "0"}}, "cmdReboot"));
+        QVERIFY(!tree.Contains("cmdReboot"));
+        QVERIFY(AttributeTable::AddItems(tree, {}, commands));
+        QVERIFY(tree.IsCommand("cmdReboot"));
+        QVERIFY(!AttributeTable::AddItems(tree, {}, commands));
     }
 
     void ValuesKeepTheirTypes_data()
