@@ -1,5 +1,7 @@
 #include "devices/serial/CliCommandTables.h"
 
+#include "core/DeviceAttributes.h"
+#include "core/TransmitterDeviceAttributes.h"
 #include "devices/serial/SerialCliSettings.h"
 
 namespace VRN
@@ -7,6 +9,9 @@ namespace VRN
 
 namespace
 {
+
+using DeviceItem = DeviceAttributes::Item;
+using TransmitterItem = TransmitterDeviceAttributes::Attributes::Item;
 
 const QString s_sVersionPattern = QStringLiteral(R"(^\d+\.\d+\.\d+\.\d+$)");
 const QString s_sNumberPattern = QStringLiteral(R"(^\d+$)");
@@ -22,24 +27,20 @@ CliCommand_t SerialNumberCommand(const QString& sCommand)
 
 } // namespace
 
-const QString CliCommandTables::Item::sFirmwareVersion = QStringLiteral("firmwareVersion");
-const QString CliCommandTables::Item::sId = QStringLiteral("id");
-const QString CliCommandTables::Item::sName = QStringLiteral("name");
-
 QMap<QString, CliCommand_t> CliCommandTables::GetRecorderCommands()
 {
     return {
-        {Item::sFirmwareVersion, s_xFirmwareCmd},
-        {Item::sId, SerialNumberCommand(QStringLiteral("vrn_mfgbrdserialnum"))},
+        {DeviceItem::sFirmwareVersion, s_xFirmwareCmd},
+        {MapAttributeItem::Item::sId, SerialNumberCommand(QStringLiteral("vrn_mfgbrdserialnum"))},
     };
 }
 
 QMap<QString, CliCommand_t> CliCommandTables::GetLm60TransmitterCommands()
 {
     return {
-        {Item::sFirmwareVersion, s_xFirmwareCmd},
-        {Item::sId, SerialNumberCommand(QStringLiteral("vrn_mfgbrdserialnum tx"))},
-        {Item::sName, s_xNameCmd},
+        {DeviceItem::sFirmwareVersion, s_xFirmwareCmd},
+        {MapAttributeItem::Item::sId, SerialNumberCommand(QStringLiteral("vrn_mfgbrdserialnum tx"))},
+        {TransmitterItem::sName, s_xNameCmd},
     };
 }
 

@@ -17,13 +17,6 @@ public:
 
     static QMap<QString, CliCommand_t> GetRecorderCommands();
     static QMap<QString, CliCommand_t> GetLm60TransmitterCommands();
-
-    struct Item
-    {
-        static const QString sFirmwareVersion;
-        static const QString sId;
-        static const QString sName;
-    };
 };
 
 } // namespace VRN
