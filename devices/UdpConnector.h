@@ -1,0 +1,84 @@
+#pragma once
+
+#include "devices/Connector.h"
+
+#include <QHostAddress>
+#include <QNetworkInterface>
+
+class QUdpSocket;
+
+namespace VRN
+{
+
+// A peer reached by UDP datagrams. The optional listener (bound to "listenIp":"listenPort",
+// possibly in a multicast group) hands out one accepted datagram per Read; Write sends one
+// datagram to "destinationIp":"destinationPort" out of every chosen interface, each through a
+// short-lived socket bound to that interface's address. Nothing can be sent while the
+// listener is unbound.
+class UdpConnector : public Connector
+{
+    Q_OBJECT
+
+public:
+    struct Attributes
+    {
+        struct Item
+        {
+            struct Protocol
+            {
+                static inline const QString sUdp = QStringLiteral("udp");
+            };
+
+            static inline const QString sSenderIp = QStringLiteral("senderIp");
+            static inline const QString sSenderPort = QStringLiteral("senderPort");
+            static inline const QString sSenderNetworkInterface = QStringLiteral("senderNetworkInterface");
+            static inline const QString sDestinationIp = QStringLiteral("destinationIp");
+            static inline const QString sDestinationPort = QStringLiteral("destinationPort");
+            static inline const QString sHasListener = QStringLiteral("hasListener");
+            static inline const QString sListenIp = QStringLiteral("listenIp");
+            static inline const QString sListenPort = QStringLiteral("listenPort");
+            static inline const QString sMulticastGroup = QStringLiteral("multicastGroup");
+        };
+    };
+
+    static inline const QString s_sFailedToBoundUdpListener =
+        QStringLiteral("Failed to bound listener socket of UDP connector");
+    static inline const QString s_sInvalidMulticastGroup = QStringLiteral("Invalid multicast group");
+    static inline const QString s_sSuccessfullyJoinedMulticastGroup =
+        QStringLiteral("Successfully joined UDP connector into multicast group");
+    static inline const QString s_sFailedToJoinMulticastGroup =
+        QStringLiteral("Failed to join UDP connector into multicast group");
+    static inline const QString s_sFailedToBoundUdpSender =
+        QStringLiteral("Failed to bound sender socket of UDP connector");
+    static inline const QString s_sFailedToWrite = QStringLiteral("Failed to write to UDP connector");
+    static inline const QString s_sIncompleteWrite = QStringLiteral("Incomplete write to UDP connector");
+
+    explicit UdpConnector(const QString& sId);
+    // Copies the other connector's settings; the new listener is unbound.
+    explicit UdpConnector(const Connector::Ptr_t& pOther);
+    ~UdpConnector() override;
+
+    bool Init() override;
+    bool Open() override;
+    void Close() override;
+    bool IsConnected() const override;
+    bool Write(const QByteArray& bytes) const override;
+    // Hands out one datagram; a datagram from a sender other than a unicast "destinationIp"
+    // leaves bytes untouched. Further pending datagrams raise IncomingData again, queued.
+    bool Read(QByteArray& bytes) const override;
+    void BuildDefaultAttributes() const override;
+
+    // Binds the listener (closing it first when bound) and joins "multicastGroup" on every
+    // multicast-capable interface. False when the bind fails or the group is not an address;
+    // in the latter case the listener stays bound.
+    bool SetListener();
+
+private:
+    QHostAddress GetMulticastGroup() const;
+    bool IsAccepted(const QHostAddress& sender) const;
+    bool SendFrom(const QNetworkInterface& networkInterface, const QByteArray& bytes) const;
+
+    QUdpSocket* m_pListener;
+};
+
+} // namespace VRN

@@ -1,0 +1,156 @@
+#include "devices/UdpScanner.h"
+
+#include "core/Utils.h"
+#include "devices/SocketTransfer.h"
+#include "devices/UdpConnector.h"
+
+#include <QNetworkInterface>
+#include <QUdpSocket>
+
+namespace VRN
+{
+
+namespace
+{
+
+bool CanMulticast(const QNetworkInterface& networkInterface)
+{
+    return networkInterface.flags().testFlag(QNetworkInterface::CanMulticast);
+}
+
+} // namespace
+
+UdpScanner::UdpScanner(QObject* pParent) : Scanner(pParent), m_pSocket(new QUdpSocket(this))
+{
+}
+
+UdpScanner::~UdpScanner()
+{
+    CloseSocket();
+}
+
+void UdpScanner::SetListener(quint16 wPort)
+{
+    SetListener(wPort, QString(), QByteArray());
+}
+
+void UdpScanner::SetListener(quint16 wPort, const QByteArray& prefix)
+{
+    SetListener(wPort, QString(), prefix);
+}
+
+void UdpScanner::SetListener(quint16 wPort, const QString& sMulticastGroup)
+{
+    SetListener(wPort, sMulticastGroup, QByteArray());
+}
+
+void UdpScanner::SetListener(quint16 wPort, const QString& sMulticastGroup, const QByteArray& prefix)
+{
+    if (m_pSocket->state() == QAbstractSocket::BoundState)
+    {
+        CloseSocket();
+    }
+    m_Prefix = prefix;
+    m_wPort = wPort;
+    const bool fBound = m_pSocket->bind(QHostAddress::AnyIPv4, wPort,
+                                        QAbstractSocket::ShareAddress | QAbstractSocket::ReuseAddressHint);
+    connect(m_pSocket, &QUdpSocket::readyRead, this, &UdpScanner::OnPendingDatagrams, Qt::UniqueConnection);
+    m_MulticastGroup = QHostAddress(sMulticastGroup);
+    if (!fBound)
+    {
+        Utils::LogWarning({s_sFailedToBindListener, m_pSocket->errorString(), QString::number(wPort)});
+        return;
+    }
+    if (!m_MulticastGroup.isNull())
+    {
+        JoinMulticastGroup();
+    }
+}
+
+void UdpScanner::JoinMulticastGroup()
+{
+    const QList<QNetworkInterface> interfaces = Utils::GetNetworkInterfaces();
+    for (const QNetworkInterface& networkInterface : interfaces)
+    {
+        if (CanMulticast(networkInterface) && !m_pSocket->joinMulticastGroup(m_MulticastGroup, networkInterface))
+        {
+            Utils::LogDebug({s_sFailedToJoinMulticastGroup, networkInterface.humanReadableName(),
+                             m_MulticastGroup.toString(), QString::number(m_pSocket->error())});
+        }
+    }
+}
+
+void UdpScanner::SetProbePacket(const QString& sAddress, quint16 wPort, const QByteArray& data)
+{
+    m_Probe.setDestination(QHostAddress(sAddress), wPort);
+    m_Probe.setData(data);
+}
+
+void UdpScanner::Scan()
+{
+    const QList<QNetworkInterface> interfaces = Utils::GetNetworkInterfaces();
+    for (const QNetworkInterface& networkInterface : interfaces)
+    {
+        // Joining again picks up interfaces that came up since the last tick; a join that
+        // fails because the interface is already a member is the normal case.
+        if (!m_MulticastGroup.isNull() && CanMulticast(networkInterface) &&
+            m_pSocket->state() == QAbstractSocket::BoundState &&
+            m_pSocket->joinMulticastGroup(m_MulticastGroup, networkInterface))
+        {
+            Utils::LogDebug(
+                {s_sJoinedMulticastGroup, networkInterface.humanReadableName(), m_MulticastGroup.toString()});
+        }
+        if (m_Probe.isValid())
+        {
+            m_Probe.setSender(Utils::GetLocalIpAddress(networkInterface), 0);
+            m_Probe.setInterfaceIndex(static_cast<uint>(networkInterface.index()));
+            m_pSocket->writeDatagram(m_Probe);
+        }
+    }
+}
+
+void UdpScanner::OnPendingDatagrams()
+{
+    while (m_pSocket->state() == QAbstractSocket::BoundState && m_pSocket->hasPendingDatagrams())
+    {
+        const QNetworkDatagram datagram = m_pSocket->receiveDatagram();
+        if (!m_Prefix.isEmpty() && !datagram.data().startsWith(m_Prefix))
+        {
+            continue;
+        }
+        ReportFind(datagram);
+    }
+}
+
+void UdpScanner::ReportFind(const QNetworkDatagram& datagram)
+{
+    const QString sId = Utils::QConcat(datagram.senderAddress().toString(), VRN::Attributes::sIdSeparator,
+                                       QString::number(datagram.senderPort()));
+    const auto pConnector = QSharedPointer<UdpConnector>::create(sId);
+    pConnector->SetValues({
+        {UdpConnector::Attributes::Item::sDestinationIp, datagram.senderAddress().toString()},
+        {UdpConnector::Attributes::Item::sDestinationPort, datagram.senderPort()},
+        {UdpConnector::Attributes::Item::sSenderNetworkInterface,
+         QNetworkInterface::interfaceNameFromIndex(static_cast<int>(datagram.interfaceIndex()))},
+    });
+    Q_EMIT ConnectorFound(pConnector, QSharedPointer<ExternalDevicePayload>::create(datagram.data()));
+}
+
+void UdpScanner::CloseSocket()
+{
+    // Leaving needs a bound socket; an unbound one is in no group.
+    if (!m_MulticastGroup.isNull() && m_pSocket->state() == QAbstractSocket::BoundState)
+    {
+        const QList<QNetworkInterface> interfaces = Utils::GetNetworkInterfaces();
+        for (const QNetworkInterface& networkInterface : interfaces)
+        {
+            if (CanMulticast(networkInterface))
+            {
+                m_pSocket->leaveMulticastGroup(m_MulticastGroup, networkInterface);
+            }
+        }
+    }
+    SocketTransfer::Abort(*m_pSocket);
+}
+
+} // namespace VRN
