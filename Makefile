@@ -36,8 +36,11 @@ test-asan: build-asan
 run: build
 	@echo "The application is not there yet: only the libraries and their tests are built."
 
+# Every benchmark of bench/ prints its figures; a benchmark whose own checks fail stops the run.
 bench: build
-	@echo "No benchmarks yet."
+	@for b in $$(find $(BUILD_DIR)/bench -maxdepth 1 -type f -executable -name 'bench_*' | sort); do \
+	  echo "== $$b"; $$b || exit 1; \
+	done
 
 clean:
 	rm -rf $(BUILD_DIR) $(ASAN_DIR)

@@ -1,0 +1,21 @@
+#pragma once
+
+#include "firmware/LocalFwPacketController.h"
+
+namespace VRN
+{
+
+// The firmware library of the Corvid charge dock family: builds CorvidChargeDockFwPacket packages from its folder.
+class CorvidChargeDockFwPacketController : public LocalFwPacketController
+{
+    Q_OBJECT
+
+public:
+    CorvidChargeDockFwPacketController();
+    ~CorvidChargeDockFwPacketController() override;
+
+public Q_SLOTS:
+    void CreatePacket(VRN::PacketExtractor::Ptr_t pPacketExtractor) override;
+};
+
+} // namespace VRN

@@ -1,0 +1,127 @@
+#include "firmware/FpkPacketExtractor.h"
+
+#include "core/Utils.h"
+
+#include <quazip.h>
+#include <quazipfile.h>
+#include <quazipfileinfo.h>
+
+#include <QFile>
+
+namespace VRN
+{
+
+FpkPacketExtractor::FpkPacketExtractor(const PacketExtractorAttributes::Ptr_t& pAttributes)
+    : UrlPacketExtractor(pAttributes)
+{
+    SetValues({AttributeItem::ItemView_t(PacketExtractorAttributes::Item::sManifest, sManifestFileName)});
+}
+
+FpkPacketExtractor::~FpkPacketExtractor() = default;
+
+PacketExtractor::ReadResult_e FpkPacketExtractor::ReadFile(const QString& sName, QByteArray& bytes)
+{
+    const bool bManifest = sName.compare(GetAttributes()->GetManifestFileName(), Qt::CaseInsensitive) == 0;
+    return ReadEntry(sName, bManifest ? s_qwMaxManifestSize : s_qwMaxImageSize, bytes);
+}
+
+bool FpkPacketExtractor::GetManifest(QByteArray& bytes)
+{
+    return ReadEntry(GetAttributes()->GetManifestFileName(), s_qwMaxManifestSize, bytes) == ReadResult_e::Ok;
+}
+
+PacketExtractor::ReadResult_e FpkPacketExtractor::ReadEntry(const QString& sName, uint64_t qwMaxSize,
+                                                            QByteArray& bytes) const
+{
+    bytes.clear();
+    QuaZip zip(GetUrl());
+    ReadResult_e result = OpenArchive(zip);
+    int64_t llSize = 0;
+    if (result == ReadResult_e::Ok)
+    {
+        result = LocateEntry(zip, sName, qwMaxSize, llSize);
+    }
+    if (result == ReadResult_e::Ok)
+    {
+        result = ReadOpenEntry(zip, sName, llSize, bytes);
+    }
+    if (result != ReadResult_e::Ok)
+    {
+        bytes.clear();
+    }
+    return result;
+}
+
+PacketExtractor::ReadResult_e FpkPacketExtractor::OpenArchive(QuaZip& zip) const
+{
+    const QString sPath = GetUrl();
+    if (!QFile::exists(sPath))
+    {
+        Utils::LogWarning({s_sFailedToLoadZip, sPath});
+        return ReadResult_e::Missing;
+    }
+    if (!zip.open(QuaZip::mdUnzip))
+    {
+        Utils::LogWarning({s_sFailedToOpenZip, sPath});
+        return ReadResult_e::Refused;
+    }
+    if (zip.getEntriesCount() > s_nMaxArchiveEntries)
+    {
+        Utils::LogWarning({s_sTooManyEntries, sPath});
+        return ReadResult_e::Refused;
+    }
+    return ReadResult_e::Ok;
+}
+
+PacketExtractor::ReadResult_e FpkPacketExtractor::LocateEntry(QuaZip& zip, const QString& sName, uint64_t qwMaxSize,
+                                                              int64_t& llSize)
+{
+    QuaZipFileInfo64 info;
+    if (!zip.setCurrentFile(sName, QuaZip::csInsensitive) || !zip.getCurrentFileInfo(&info))
+    {
+        Utils::LogWarning({s_sFailedToOpen, sName});
+        return zip.getZipError() == UNZ_OK ? ReadResult_e::Missing : ReadResult_e::Refused;
+    }
+    if (info.uncompressedSize > qwMaxSize)
+    {
+        Utils::LogWarning({s_sFileTooLarge, sName, QString::number(info.uncompressedSize)});
+        return ReadResult_e::Refused;
+    }
+    llSize = static_cast<int64_t>(info.uncompressedSize);
+    return ReadResult_e::Ok;
+}
+
+PacketExtractor::ReadResult_e FpkPacketExtractor::ReadOpenEntry(QuaZip& zip, const QString& sName, int64_t llSize,
+                                                                QByteArray& bytes)
+{
+    QuaZipFile file(&zip);
+    if (!file.open(QIODevice::ReadOnly))
+    {
+        Utils::LogWarning({s_sFailedToOpen, sName});
+        return ReadResult_e::Refused;
+    }
+    bytes.resize(static_cast<qsizetype>(llSize));
+    int64_t llRead = 0;
+    while (llRead < llSize)
+    {
+        const int64_t llChunk = qMin(s_llReadChunkSize, llSize - llRead);
+        const int64_t llGot = file.read(bytes.data() + llRead, llChunk);
+        if (llGot <= 0)
+        {
+            Utils::LogWarning({s_sFailedToRead, sName});
+            return ReadResult_e::Refused;
+        }
+        llRead += llGot;
+    }
+    char cExtra = 0;
+    const bool bLonger = file.read(&cExtra, 1) != 0;
+    file.close();
+    if (bLonger || file.getZipError() != UNZ_OK)
+    {
+        Utils::LogWarning({s_sIntegrityCheckFailed, sName});
+        return ReadResult_e::Refused;
+    }
+    return ReadResult_e::Ok;
+}
+
+} // namespace VRN

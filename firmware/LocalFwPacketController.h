@@ -1,0 +1,28 @@
+#pragma once
+
+#include "firmware/LocalFpkScanner.h"
+#include "firmware/PacketController.h"
+
+namespace VRN
+{
+
+// A package controller over one local folder of ".fpk" files.
+class LocalFwPacketController : public PacketController
+{
+    Q_OBJECT
+
+public:
+    LocalFwPacketController();
+    ~LocalFwPacketController() override;
+
+    void SetDirectory(const QDir& directory) override;
+    void SetScannerPeriod(uint32_t dwPeriod) override;
+    void StartScanner() override;
+    void StopScanner() override;
+    void Refresh() override;
+
+private:
+    QSharedPointer<LocalFpkScanner> m_pScanner;
+};
+
+} // namespace VRN

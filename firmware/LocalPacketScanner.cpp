@@ -1,0 +1,51 @@
+#include "firmware/LocalPacketScanner.h"
+
+#include "core/Utils.h"
+#include "firmware/PacketExtractorAttributes.h"
+#include "firmware/UrlPacketExtractor.h"
+
+#include <QDebug>
+
+namespace VRN
+{
+
+LocalPacketScanner::LocalPacketScanner(QObject* pParent) : PacketScanner(pParent), m_Directory(QString())
+{
+}
+
+LocalPacketScanner::~LocalPacketScanner() = default;
+
+void LocalPacketScanner::SetDirectory(const QDir& directory)
+{
+    if (!directory.exists())
+    {
+        Utils::LogWarning({s_sInvalidDirectory, directory.path()});
+        return;
+    }
+    if (directory.path() == m_Directory.path())
+    {
+        return;
+    }
+    m_Directory = directory;
+    m_Directory.setNameFilters(m_NameFilters);
+}
+
+void LocalPacketScanner::Scan()
+{
+    if (m_Directory.path() == QStringLiteral("."))
+    {
+        qDebug() << s_sDirectoryNotSet;
+        return;
+    }
+    m_Directory.refresh();
+    const QFileInfoList entries = m_Directory.entryInfoList();
+    for (const QFileInfo& entry : entries)
+    {
+        const PacketExtractor::Ptr_t pExtractor = CreatePacketExtractor(UrlPacketExtractor::FormExtractorId(entry));
+        pExtractor->SetValues({AttributeItem::ItemView_t(PacketExtractorAttributes::Item::sUrl,
+                                                         entry.absoluteFilePath())});
+        emit PacketExtractorFound(pExtractor);
+    }
+}
+
+} // namespace VRN

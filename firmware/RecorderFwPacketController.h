@@ -1,0 +1,21 @@
+#pragma once
+
+#include "firmware/LocalFwPacketController.h"
+
+namespace VRN
+{
+
+// The firmware library of the Recorder family: builds RecorderFwPacket packages from its folder.
+class RecorderFwPacketController : public LocalFwPacketController
+{
+    Q_OBJECT
+
+public:
+    RecorderFwPacketController();
+    ~RecorderFwPacketController() override;
+
+public Q_SLOTS:
+    void CreatePacket(VRN::PacketExtractor::Ptr_t pPacketExtractor) override;
+};
+
+} // namespace VRN
