@@ -50,7 +50,8 @@ public:
         QStringLiteral("Failed to set USB connector event notification");
     static inline const QString s_sFailedToFind = QStringLiteral("Failed to find port with correct serial number");
     static inline const QString s_sConnectorNotOpened = QStringLiteral("USB connector is not opened");
-    static inline const QString s_sFailedToWrite = QStringLiteral("Failed to write to USB connector; bytes left, error");
+    static inline const QString s_sFailedToWrite =
+        QStringLiteral("Failed to write to USB connector; bytes left, error");
     static inline const QString s_sWriteStalled = QStringLiteral("USB connector write made no progress; bytes left");
     static inline const QString s_sFtdiCycleFailed = QStringLiteral("Failed to cycle FTDI device; error");
     static inline const QString s_sFailedToRead = QStringLiteral("Failed to read from USB connector");

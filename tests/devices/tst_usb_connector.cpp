@@ -138,7 +138,8 @@ private Q_SLOTS:
         {
             QVERIFY2(connector.GetAttributes()->IsProperty(sItem), qPrintable(sItem));
         }
-        QCOMPARE(connector.GetAttributes()->GetValueType(Item::sBaudRate), uint32_t(VRN::AttributeItem::UnsignedInteger));
+        QCOMPARE(connector.GetAttributes()->GetValueType(Item::sBaudRate),
+                 uint32_t(VRN::AttributeItem::UnsignedInteger));
         QVERIFY(!connector.IsConnected());
         QVERIFY(!connector.HasValidHandle());
     }

@@ -88,8 +88,9 @@ private Q_SLOTS:
         const VRN::Connector::Ptr_t pFresh = fromId(QStringLiteral("Device::SN1"));
         QCOMPARE(QString::fromLatin1(pFresh->metaObject()->className()), className);
         QCOMPARE(pFresh->GetProtocol(), QStringLiteral("usb"));
-        QCOMPARE(pFresh->GetAttributes()->GetMap().keys(),
-                 QStringList({Item::sBaudRate, Item::sDescription, "id", Item::sPort, "protocol", Item::sSerialNumber}));
+        const QStringList keys = {Item::sBaudRate, Item::sDescription, "id",
+                                  Item::sPort,     "protocol",           Item::sSerialNumber};
+        QCOMPARE(pFresh->GetAttributes()->GetMap().keys(), keys);
     }
 
     void CopyOfAnOpenConnectorWarnsAndStaysClosed_data() { IdConstructorsBuildTheUsbItems_data(); }
@@ -106,8 +107,9 @@ private Q_SLOTS:
 
         QVERIFY(pFound->Open());
         const VRN::Connector::Ptr_t pCopy = fromOther(pFound);
-        QCOMPARE(capture.Count(QStringLiteral("\"[WRN] %1 - %2\"").arg(VRN::Connector::s_sConnectorInUse, pFound->GetId())),
-                 1);
+        const QString sWarning =
+            QStringLiteral("\"[WRN] %1 - %2\"").arg(VRN::Connector::s_sConnectorInUse, pFound->GetId());
+        QCOMPARE(capture.Count(sWarning), 1);
         QVERIFY(!pCopy->IsConnected());
         QCOMPARE(pCopy->GetId(), pFound->GetId());
         QCOMPARE(pCopy->GetAttributes()->GetMap(), pFound->GetAttributes()->GetMap());
