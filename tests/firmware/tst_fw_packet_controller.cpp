@@ -229,6 +229,20 @@ private Q_SLOTS:
         QVERIFY(!m_pController->IsPacketKnown(PacketIdOf(manifest)));
     }
 
+    void ScannerTakesExistingFoldersAndFpkFilesOnly()
+    {
+        QVERIFY(FpkFixture::WriteFile(Path("upper.FPK"), FpkFixture::ValidPackage("Recorder", 1)));
+        QVERIFY(FpkFixture::WriteFile(Path("package.fpk.bak"), FpkFixture::ValidPackage("Recorder", 2)));
+        VRN::Test::MessageCapture capture;
+        StartController("Recorder");
+        m_pController->SetDirectory(QDir(Path("missing")));
+        QCOMPARE(CountLogLines(capture, QStringLiteral("Invalid scanner directory")), 1);
+        QTRY_COMPARE(m_Events, QStringList{Added(PacketIdOfPackage("Recorder", 1))});
+        QVERIFY(FpkFixture::WriteFile(Path("later.fpk"), FpkFixture::ValidPackage("Recorder", 3)));
+        QTRY_COMPARE(m_Events.size(), 2);
+        QVERIFY(!m_pController->IsPacketKnown(PacketIdOfPackage("Recorder", 2)));
+    }
+
     void UnknownIdsGiveEmptyAnswers()
     {
         StartController("Recorder");
