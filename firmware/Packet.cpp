@@ -66,6 +66,9 @@ bool Packet::Init()
     }
     LoadMap(NestedItems_t(), map);
     const bool bValid = Validate();
+    // Every application image is read here, whatever the family checks asked for, so a package
+    // with a corrupted image is refused before any device can be handed one.
+    GetApplicationBinaries();
     if (!bValid || !m_bImagesIntact)
     {
         Utils::LogWarning({s_sInvalidManifest, GetPacketExtractorId()});
