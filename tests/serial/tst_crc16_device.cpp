@@ -215,12 +215,28 @@ private Q_SLOTS:
 
     void PackageRemovedDuringTheTransferChangesNothing()
     {
+        // The device's first request is held back until the package has left the library.
+        const auto pLink = qSharedPointerCast<FakeConnector>(m_pCable)->GetLink();
+        QObject::disconnect(m_pPeer, &Crc16SerialPeer::BytesToHost, nullptr, nullptr);
+        QByteArray held;
+        bool fHolding = true;
+        connect(m_pPeer, &Crc16SerialPeer::BytesToHost, pLink.data(), [&](const QByteArray& bytes) {
+            if (fHolding)
+            {
+                held.append(bytes);
+                return;
+            }
+            pLink->Send(bytes);
+        });
         QVERIFY(m_pDevice->RequestFirmwareUpdate(m_sPackageId));
         QSignalSpy removed(m_pController.data(), &VRN::PacketController::PacketRemoved);
         QVERIFY(QFile::remove(PackagePath()));
         m_pController->Refresh();
         QTRY_COMPARE(removed.count(), 1);
         QVERIFY(m_pController->GetApplicationBinaries(m_sPackageId).isEmpty());
+        QVERIFY(!held.isEmpty());
+        fHolding = false;
+        pLink->Send(held);
 
         QTRY_COMPARE(m_pPeer->GetUpdateState(), Crc16SerialPeer::UpdateState_e::Done);
         QVERIFY2(m_pPeer->GetFailureReason().isEmpty(), qPrintable(m_pPeer->GetFailureReason()));
@@ -235,15 +251,22 @@ private Q_SLOTS:
 
     void SilentDeviceEndsTheUpdateWithAnError()
     {
+        // The device falls silent after its third data request: nothing it sends reaches the host.
+        const auto pLink = qSharedPointerCast<FakeConnector>(m_pCable)->GetLink();
+        QObject::disconnect(m_pPeer, &Crc16SerialPeer::BytesToHost, nullptr, nullptr);
+        connect(m_pPeer, &Crc16SerialPeer::BytesToHost, pLink.data(), [this, pLink](const QByteArray& bytes) {
+            if (m_pPeer->GetDataRequestCount() <= 3)
+            {
+                pLink->Send(bytes);
+            }
+        });
         m_pDevice->SetUpdateInactivityTimeout(200);
         m_pPeer->SetRequestedCount(16);
         QVERIFY(m_pDevice->RequestFirmwareUpdate(m_sPackageId));
-        QTRY_VERIFY(m_pPeer->GetDataRequestCount() >= 3);
-        m_pPeer->disconnect();
-        QObject::disconnect(qSharedPointerCast<FakeConnector>(m_pCable)->GetLink().data(), nullptr, m_pPeer, nullptr);
         QTRY_VERIFY(Value(DeviceAttributes::Item::sUpdateMessages)
                         .toStringList()
                         .contains(VRN::Crc16Device::s_sFirmwareUpdateStalled));
+        QCOMPARE(m_pPeer->GetDataRequestCount(), 4);
         QVERIFY(!m_pDevice->IsUpdating());
         QVERIFY(!Value(DeviceAttributes::Item::sUpdateProgress).isValid());
     }
