@@ -80,6 +80,11 @@ void Crc16SerialPeer::SetAccountArgument(const QString& sArgument)
     m_sAccountArgument = sArgument;
 }
 
+void Crc16SerialPeer::SetAccountReply(const QString& sReply)
+{
+    m_sAccountReply = sReply;
+}
+
 QStringList Crc16SerialPeer::GetReceivedCliTexts() const
 {
     return m_ReceivedCliTexts;
@@ -197,6 +202,10 @@ void Crc16SerialPeer::HandleCliText(const QString& sText)
         if (!m_fLoggedIn)
         {
             SendCli(s_sInvalidAccountReply);
+        }
+        else if (!m_sAccountReply.isEmpty())
+        {
+            SendCli(m_sAccountReply);
         }
         return;
     }

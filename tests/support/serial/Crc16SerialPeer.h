@@ -64,6 +64,8 @@ public:
     // answered only after an account packet with the right argument; others get an error reply.
     void SetCliReplies(const QString& sCommand, const QStringList& replies, bool fNeedsAccount = false);
     void SetAccountArgument(const QString& sArgument);
+    // The text a successful account packet is answered with; empty answers nothing.
+    void SetAccountReply(const QString& sReply);
     QStringList GetReceivedCliTexts() const;
 
     // Firmware update, set before the host connects.
@@ -119,6 +121,7 @@ private:
     QMap<QString, QStringList> m_CliReplies;
     QStringList m_PrivilegedCommands;
     QString m_sAccountArgument;
+    QString m_sAccountReply;
     bool m_fLoggedIn = false;
     QStringList m_ReceivedCliTexts;
 
