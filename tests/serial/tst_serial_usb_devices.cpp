@@ -248,6 +248,32 @@ private Q_SLOTS:
         QVERIFY(!pBack->IsUpdating());
     }
 
+    void EachControllerTakesOnlyItsFamily()
+    {
+        Lm60Emulator lm60(*m_pRoot, {"LM60A0007", "4711", "Stage left", "1.2.3.4"});
+        RecorderEmulator recorder(*m_pRoot, {"VRN_17_REC0007", "170042", "2.0.1.9"});
+        VRN::Lm60::TransmitterController lm60Controller(m_pLm60Packages);
+        VRN::Recorder::RecorderController recorderController(m_pRecorderPackages);
+        QSignalSpy lm60Added(&lm60Controller, &DeviceController::DeviceAdded);
+        QSignalSpy recorderAdded(&recorderController, &DeviceController::DeviceAdded);
+        for (DeviceController* pController : {static_cast<DeviceController*>(&lm60Controller),
+                                              static_cast<DeviceController*>(&recorderController)})
+        {
+            pController->SetScannerPeriod(s_dwScanPeriod);
+            pController->StartScanner();
+        }
+        QTRY_COMPARE(lm60Added.count(), 1);
+        QTRY_COMPARE(recorderAdded.count(), 1);
+        QCOMPARE(lm60Added.at(0), (QVariantList{"lm60Transmitter", "4711"}));
+        QCOMPARE(recorderAdded.at(0), (QVariantList{"RECORDER", "170042"}));
+        QSignalSpy ticks(recorderController.findChild<VRN::UsbScanner*>(), &VRN::Scanner::ValidateConnectors);
+        QTRY_VERIFY(ticks.count() >= 3);
+        QCOMPARE(lm60Controller.GetDeviceIds(), QStringList{"4711"});
+        QCOMPARE(recorderController.GetDeviceIds(), QStringList{"170042"});
+        QCOMPARE(lm60Controller.GetDevice("4711")->GetConnectorId(), lm60.ConnectorId());
+        QCOMPARE(recorderController.GetDevice("170042")->GetConnectorId(), recorder.ConnectorId());
+    }
+
     void FailedInitialisationIsRetriedAtTheNextFind_data()
     {
         QTest::addColumn<QString>("family");
