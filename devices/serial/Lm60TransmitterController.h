@@ -1,50 +1,35 @@
 #pragma once
 
 #include "devices/TransmitterController.h"
+#include "devices/serial/Lm60TransmitterDevice.h"
 #include "devices/serial/Lm60UsbConnector.h"
-
-namespace VRN
-{
-class PacketController;
-class UsbScanner;
-}
+#include "devices/serial/UsbSerialFamilyController.h"
 
 namespace VRN::Lm60
 {
 
+using TransmitterControllerBase_t =
+    UsbSerialFamilyController<VRN::TransmitterController, TransmitterDevice, UsbConnector>;
+
 // The LM60 transmitters on USB: finds ports described "LM60 Transmitter", builds and initialises
 // a device for each, and keeps a placeholder for a port that matched the filter under another
 // description and could not be initialised, so it is not tried again.
-class TransmitterController : public VRN::TransmitterController
+class TransmitterController : public TransmitterControllerBase_t
 {
     Q_OBJECT
 
 public:
     static inline const QString s_sUnknownConnectorType =
         QStringLiteral("Unknown connector type at LM-60 Transmitter device creation");
-    static inline const QString s_sGenericDeviceInitialized = QStringLiteral("Generic USB device initialized");
 
-    explicit TransmitterController(const QSharedPointer<PacketController>& pPacketController);
-    ~TransmitterController() override;
+    using TransmitterControllerBase_t::TransmitterControllerBase_t;
 
     QString GetFamily() const override;
-    void SetScannerPeriod(unsigned int dwMilliseconds) override;
-    void StartScanner() override;
-    void StopScanner() override;
-
-public Q_SLOTS:
-    void OnConnectorFound(VRN::Connector::Ptr_t pConnector, VRN::ExternalDevicePayload::Ptr_t pPayload) override;
-    void OnDeviceInitializationFailure(VRN::Device::Ptr_t pDevice) override;
-
-public:
     QSharedPointer<DeviceAttributes> GetDefaultAttributesMap() const override;
-    void CreateDevice(Connector::Ptr_t pConnector) override;
 
-    void CreateUsbDevice(const QSharedPointer<UsbConnector>& pConnector);
-
-private:
-    UsbScanner* m_pUsbScanner;
-    QSharedPointer<PacketController> m_pPacketController;
+protected:
+    bool IdentifiesFamily(const Device::Ptr_t& pDevice) const override;
+    QString GetUnknownConnectorTypeMessage() const override;
 };
 
 } // namespace VRN::Lm60
