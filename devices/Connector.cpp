@@ -26,6 +26,21 @@ void Connector::WarnIfInUse(const Ptr_t& pOther)
     }
 }
 
+bool Connector::HasProtocol(const QString& sExpected) const
+{
+    if (!m_pAttributes->Contains(ConnectorAttributes::Item::sProtocol))
+    {
+        Utils::LogDebug({s_sNoConnector, GetId()});
+        return false;
+    }
+    if (GetProtocol() != sExpected)
+    {
+        Utils::LogDebug({s_sInvalidConnectorType, GetId()});
+        return false;
+    }
+    return true;
+}
+
 QString Connector::GetId() const
 {
     return m_pAttributes->GetId();

@@ -21,6 +21,8 @@ public:
 
     static inline const QString s_sConnectorInUse =
         QStringLiteral("Creating a Device with a Connector that is already in use");
+    static inline const QString s_sNoConnector = QStringLiteral("No connector has been provided");
+    static inline const QString s_sInvalidConnectorType = QStringLiteral("Invalid connector type");
 
     ~Connector() override;
 
@@ -50,6 +52,8 @@ protected:
 
     // Transports that hold an exclusive link warn when they are copied from an open one.
     static void WarnIfInUse(const Ptr_t& pOther);
+    // True when the tree names the expected protocol; otherwise logs why and answers false.
+    bool HasProtocol(const QString& sExpected) const;
 
 private:
     ConnectorAttributes::Ptr_t m_pAttributes;

@@ -44,21 +44,6 @@ bool TcpServerConnector::Open()
     return IsConnected() || Init();
 }
 
-bool TcpServerConnector::HasTcpServerProtocol() const
-{
-    if (!GetAttributes()->Contains(ConnectorAttributes::Item::sProtocol))
-    {
-        Utils::LogDebug({s_sNoConnector, GetId()});
-        return false;
-    }
-    if (GetProtocol() != Attributes::Item::Protocol::sTcpServer)
-    {
-        Utils::LogDebug({s_sInvalidConnectorType, GetId()});
-        return false;
-    }
-    return true;
-}
-
 uint8_t TcpServerConnector::GetMaxConnections() const
 {
     return static_cast<uint8_t>(GetValue(Attributes::Item::sMaxConnections).toUInt());
@@ -66,7 +51,7 @@ uint8_t TcpServerConnector::GetMaxConnections() const
 
 bool TcpServerConnector::Init()
 {
-    if (!HasTcpServerProtocol())
+    if (!HasProtocol(Attributes::Item::Protocol::sTcpServer))
     {
         return false;
     }

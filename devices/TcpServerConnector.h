@@ -33,8 +33,6 @@ public:
         };
     };
 
-    static inline const QString s_sNoConnector = QStringLiteral("No connector has been provided");
-    static inline const QString s_sInvalidConnectorType = QStringLiteral("Invalid connector type");
     static inline const QString s_sFailedToWriteNoSocketId =
         QStringLiteral("Failed to write to TCP Server connector - No TCP Socket id provided");
     static inline const QString s_sFailedToReadNoSocketId =
@@ -79,7 +77,6 @@ public Q_SLOTS:
     void OnReadyRead();
 
 private:
-    bool HasTcpServerProtocol() const;
     uint8_t GetMaxConnections() const;
     QTcpSocket* FindSocket(const QString& sTcpSocketId) const;
 

@@ -39,24 +39,9 @@ bool TcpSocketConnector::Open()
     return IsConnected() || Init();
 }
 
-bool TcpSocketConnector::HasTcpProtocol() const
-{
-    if (!GetAttributes()->Contains(ConnectorAttributes::Item::sProtocol))
-    {
-        Utils::LogDebug({s_sNoConnector, GetId()});
-        return false;
-    }
-    if (GetProtocol() != Attributes::Item::Protocol::sTcp)
-    {
-        Utils::LogDebug({s_sInvalidConnectorType, GetId()});
-        return false;
-    }
-    return true;
-}
-
 bool TcpSocketConnector::Init()
 {
-    if (!HasTcpProtocol())
+    if (!HasProtocol(Attributes::Item::Protocol::sTcp))
     {
         return false;
     }

@@ -28,8 +28,6 @@ public:
         };
     };
 
-    static inline const QString s_sNoConnector = QStringLiteral("No connector has been provided");
-    static inline const QString s_sInvalidConnectorType = QStringLiteral("Invalid connector type");
     static inline const QString s_sFailedToInitialize = QStringLiteral("Failed to initialize TCP Socket connector");
     static inline const QString s_sFailedToWrite = QStringLiteral("Failed to write to TCP Socket connector");
     static inline const QString s_sIncompleteWrite = QStringLiteral("Incomplete write to TCP Socket connector");
@@ -56,7 +54,6 @@ public:
     void BuildDefaultAttributes() const override;
 
 private:
-    bool HasTcpProtocol() const;
 
     QTcpSocket* m_pSocket;
 };

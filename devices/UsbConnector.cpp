@@ -84,14 +84,8 @@ UsbConnector::~UsbConnector()
 
 bool UsbConnector::Init()
 {
-    if (!GetAttributes()->Contains(ConnectorAttributes::Item::sProtocol))
+    if (!HasProtocol(Attributes::Item::Protocol::sUsb))
     {
-        Utils::LogDebug({s_sNoConnector, GetId()});
-        return false;
-    }
-    if (GetProtocol() != Attributes::Item::Protocol::sUsb)
-    {
-        Utils::LogDebug({s_sInvalidConnectorType, GetId()});
         return false;
     }
     return Open();

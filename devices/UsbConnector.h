@@ -40,8 +40,6 @@ public:
     };
 
     static inline const QString s_sCopyWarning = Connector::s_sConnectorInUse;
-    static inline const QString s_sNoConnector = QStringLiteral("No connector has been provided");
-    static inline const QString s_sInvalidConnectorType = QStringLiteral("Invalid connector type");
     static inline const QString s_sFailedAlreadyOpen = QStringLiteral("USB device is open already");
     static inline const QString s_sFailedToOpen = QStringLiteral("Failed to open USB connector");
     static inline const QString s_sFailedToSetLatencyTimer =
