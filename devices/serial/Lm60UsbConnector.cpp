@@ -3,22 +3,17 @@
 namespace VRN::Lm60
 {
 
-UsbConnector::UsbConnector(const QString& sId) : VRN::UsbConnector(sId)
+UsbConnector::UsbConnector(const QString& sId) : LockingUsbConnector(sId)
 {
     UsbConnector::BuildDefaultAttributes();
 }
 
-UsbConnector::UsbConnector(const Connector::Ptr_t& pOther) : VRN::UsbConnector(pOther)
+UsbConnector::UsbConnector(const Connector::Ptr_t& pOther) : LockingUsbConnector(pOther)
 {
 }
 
 void UsbConnector::BuildDefaultAttributes() const
 {
-}
-
-UsbConnector::ScopedLock_t UsbConnector::GetScopedLock()
-{
-    return ScopedLock_t::create(&m_Mutex);
 }
 
 } // namespace VRN::Lm60
