@@ -118,17 +118,28 @@ void QQmlSortFilterProxyModel::OnFiltersChanged()
     Schedule();
 }
 
+namespace
+{
+
+// The object is half destroyed: only its address may be compared, never cast to its own type.
+template <typename T>
+void RemoveAddress(QList<T*>& list, const QObject* pObject)
+{
+    list.removeIf([pObject](const T* pItem) { return static_cast<const void*>(pItem) == pObject; });
+}
+
+} // namespace
+
 void QQmlSortFilterProxyModel::OnSorterDestroyed(QObject* pSorter)
 {
-    // Only the address is compared: the object is already half destroyed.
-    m_Sorters.removeAll(static_cast<Sorter*>(pSorter));
-    m_ActiveSorters.removeAll(static_cast<Sorter*>(pSorter));
+    RemoveAddress(m_Sorters, pSorter);
+    RemoveAddress(m_ActiveSorters, pSorter);
     OnSortersChanged();
 }
 
 void QQmlSortFilterProxyModel::OnFilterDestroyed(QObject* pFilter)
 {
-    m_Filters.removeAll(static_cast<Filter*>(pFilter));
+    RemoveAddress(m_Filters, pFilter);
     OnFiltersChanged();
 }
 

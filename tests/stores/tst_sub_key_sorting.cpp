@@ -122,6 +122,21 @@ private Q_SLOTS:
         QCOMPARE(Column(*m_pProxy, "id"), QStringList({"Apfel", QString::fromUtf8("\xC3\xA4pfel"), "beta", "zeta"}));
     }
 
+    void CaseSensitivityDecidesBetweenLetterCases()
+    {
+        for (const char* szId : {"B", "a", "A", "b"})
+        {
+            m_pDevices->append(Device(szId));
+        }
+        StringSorter sorter;
+        sorter.setRoleName("id");
+        sorter.setSubKey(s_sValue);
+        m_pProxy->appendSorter(&sorter);
+        QCOMPARE(Column(*m_pProxy, "id"), QStringList({"a", "A", "B", "b"}));
+        sorter.setCaseSensitivity(Qt::CaseSensitive);
+        QCOMPARE(Column(*m_pProxy, "id"), QStringList({"a", "A", "b", "B"}));
+    }
+
     void PriorityOutranksListOrder()
     {
         m_pDevices->append(Device("D1", "lm60", 2));

@@ -105,6 +105,15 @@ TestCase {
         compare(devices.get(1).id.value, "2")
     }
 
+    function test_insertTakesOneRowOrAList() {
+        devices.insert(0, device("4", "lm60"))
+        devices.insert(0, [device("2", "lm60"), device("4", "lm60"), device("3", "lm60")])
+        compare(devices.count, 3)
+        compare(devices.get(0).deviceId, "2")
+        compare(devices.indexOf("deviceId", "4"), 2)
+        compare(ids(), ["2", "3", "4"])
+    }
+
     function test_qtListModelIsNotShadowed() {
         compare(plainList.count, 1)
         plainList.append({name: "second"})
