@@ -105,7 +105,8 @@ QJSValue QFActionCreator::BuildMessage(const QMetaMethod& signal, void** ppArgs)
     const QList<QByteArray> names = signal.parameterNames();
     for (int i = 0; i < signal.parameterCount(); ++i)
     {
-        message.setProperty(QString::fromUtf8(names.value(i)), ToScriptValue(signal.parameterMetaType(i), ppArgs[i + 1]));
+        const QJSValue value = ToScriptValue(signal.parameterMetaType(i), ppArgs[i + 1]);
+        message.setProperty(QString::fromUtf8(names.value(i)), value);
     }
     return message;
 }

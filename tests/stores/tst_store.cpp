@@ -117,8 +117,8 @@ private Q_SLOTS:
 
         QTest::newRow("own store") << QVariantMap{{"szStoreId", s_sStoreId}, {"szItem", s_sSelected}, {"value", "u-1"}}
                                    << "u-1";
-        QTest::newRow("other store") << QVariantMap{{"szStoreId", "otherStore"}, {"szItem", s_sSelected}, {"value", "u-1"}}
-                                     << "";
+        QTest::newRow("other store")
+            << QVariantMap{{"szStoreId", "otherStore"}, {"szItem", s_sSelected}, {"value", "u-1"}} << "";
         QTest::newRow("id in other case")
             << QVariantMap{{"szStoreId", "TestStore"}, {"szItem", s_sSelected}, {"value", "u-1"}} << "";
         QTest::newRow("no store id") << QVariantMap{{"szItem", s_sSelected}, {"value", "u-1"}} << "";

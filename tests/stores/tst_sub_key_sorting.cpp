@@ -31,6 +31,14 @@ QVariantMap Device(const QString& sId, const QString& sFamily = QStringLiteral("
     return {{"deviceId", sId}, {"id", Attribute(sId)}, {"family", Attribute(sFamily)}, {"group", Attribute(iGroup)}};
 }
 
+// The filter or sorter works on the "value" of the role's sub-item map.
+template <typename T>
+void OnValueOf(T& roleBased, const char* szRole)
+{
+    roleBased.setRoleName(QString::fromLatin1(szRole));
+    roleBased.setSubKey(s_sValue);
+}
+
 QStringList Column(const QQmlSortFilterProxyModel& proxy, const QString& sRole)
 {
     QStringList values;
@@ -73,13 +81,9 @@ private Q_SLOTS:
 
     void NumericModeOrdersDigitRunsByNumber()
     {
-        for (const char* szId : {"100", "9", "B7", "10", "B10"})
-        {
-            m_pDevices->append(Device(szId));
-        }
+        AddDevices({"100", "9", "B7", "10", "B10"});
         StringSorter sorter;
-        sorter.setRoleName("id");
-        sorter.setSubKey(s_sValue);
+        OnValueOf(sorter, "id");
         sorter.setNumericMode(true);
         m_pProxy->appendSorter(&sorter);
         QCOMPARE(Column(*m_pProxy, "id"), QStringList({"9", "10", "100", "B7", "B10"}));
@@ -93,13 +97,13 @@ private Q_SLOTS:
         QSListModel packages;
         for (const char* szVersion : {"1.9.0.0", "2.0.0.0", "1.10.0.0", "1.9.0.12"})
         {
-            packages.append({{"modelUuid", QString::fromLatin1(szVersion) + "-uuid"}, {"version", Attribute(szVersion)}});
+            const QString sUuid = QString::fromLatin1(szVersion) + "-uuid";
+            packages.append({{"modelUuid", sUuid}, {"version", Attribute(szVersion)}});
         }
         QQmlSortFilterProxyModel proxy;
         proxy.setSourceModel(&packages);
         StringSorter sorter;
-        sorter.setRoleName("version");
-        sorter.setSubKey(s_sValue);
+        OnValueOf(sorter, "version");
         sorter.setNumericMode(true);
         sorter.setSortOrder(Qt::DescendingOrder);
         proxy.appendSorter(&sorter);
@@ -116,21 +120,16 @@ private Q_SLOTS:
             m_pDevices->append(Device(QString::fromUtf8(szId)));
         }
         StringSorter sorter;
-        sorter.setRoleName("id");
-        sorter.setSubKey(s_sValue);
+        OnValueOf(sorter, "id");
         m_pProxy->appendSorter(&sorter);
         QCOMPARE(Column(*m_pProxy, "id"), QStringList({"Apfel", QString::fromUtf8("\xC3\xA4pfel"), "beta", "zeta"}));
     }
 
     void CaseSensitivityDecidesBetweenLetterCases()
     {
-        for (const char* szId : {"B", "a", "A", "b"})
-        {
-            m_pDevices->append(Device(szId));
-        }
+        AddDevices({"B", "a", "A", "b"});
         StringSorter sorter;
-        sorter.setRoleName("id");
-        sorter.setSubKey(s_sValue);
+        OnValueOf(sorter, "id");
         m_pProxy->appendSorter(&sorter);
         QCOMPARE(Column(*m_pProxy, "id"), QStringList({"a", "A", "B", "b"}));
         sorter.setCaseSensitivity(Qt::CaseSensitive);
@@ -143,11 +142,9 @@ private Q_SLOTS:
         m_pDevices->append(Device("D2", "recorder", 1));
         m_pDevices->append(Device("D3", "lm60", 1));
         RoleSorter byGroup;
-        byGroup.setRoleName("group");
-        byGroup.setSubKey(s_sValue);
+        OnValueOf(byGroup, "group");
         StringSorter byFamily;
-        byFamily.setRoleName("family");
-        byFamily.setSubKey(s_sValue);
+        OnValueOf(byFamily, "family");
         m_pProxy->appendSorter(&byGroup);
         m_pProxy->appendSorter(&byFamily);
         QCOMPARE(Column(*m_pProxy, "id"), QStringList({"D3", "D2", "D1"}));
@@ -165,8 +162,7 @@ private Q_SLOTS:
         m_pDevices->append(Device("A"));
         m_pDevices->append({{"deviceId", "bare"}, {"id", QVariantMap{{"attributeType", "property"}}}});
         StringSorter sorter;
-        sorter.setRoleName("id");
-        sorter.setSubKey(s_sValue);
+        OnValueOf(sorter, "id");
         m_pProxy->appendSorter(&sorter);
         auto order = [this] {
             QStringList ids;
@@ -187,8 +183,7 @@ private Q_SLOTS:
         m_pDevices->append(Device("2"));
         m_pDevices->append(Device("1"));
         StringSorter sorter;
-        sorter.setRoleName("id");
-        sorter.setSubKey(s_sValue);
+        OnValueOf(sorter, "id");
         m_pProxy->appendSorter(&sorter);
         QSignalSpy subKeyChanged(&sorter, &RoleSorter::subKeyChanged);
         QSignalSpy layoutChanged(m_pProxy.get(), &QAbstractItemModel::layoutChanged);
@@ -203,13 +198,9 @@ private Q_SLOTS:
 
     void RowsMoveWhenTheirSortValueChanges()
     {
-        for (const char* szId : {"1", "2", "3"})
-        {
-            m_pDevices->append(Device(szId));
-        }
+        AddDevices({"1", "2", "3"});
         StringSorter sorter;
-        sorter.setRoleName("id");
-        sorter.setSubKey(s_sValue);
+        OnValueOf(sorter, "id");
         sorter.setNumericMode(true);
         m_pProxy->appendSorter(&sorter);
         m_pDevices->setProperties(m_pDevices->indexOf("deviceId", "1"), {{"id", Attribute("20")}});
@@ -222,8 +213,7 @@ private Q_SLOTS:
         m_pDevices->append(Device("D2", "recorder"));
         m_pDevices->append(Device("D3", "lm60"));
         ValueFilter filter;
-        filter.setRoleName("family");
-        filter.setSubKey(s_sValue);
+        OnValueOf(filter, "family");
         filter.setValue("lm60");
         QSignalSpy counted(m_pProxy.get(), &QQmlSortFilterProxyModel::countChanged);
         m_pProxy->appendFilter(&filter);
@@ -265,14 +255,12 @@ private Q_SLOTS:
         m_pDevices->append(Device("D2", "recorder", 2));
         m_pDevices->append(Device("D3", "lm60", 3));
         RangeFilter range;
-        range.setRoleName("group");
-        range.setSubKey(s_sValue);
+        OnValueOf(range, "group");
         range.setMinimumValue(minimum);
         range.setMinimumInclusive(minimumInclusive);
         range.setMaximumValue(maximum);
         RegExpFilter regExp;
-        regExp.setRoleName("family");
-        regExp.setSubKey(s_sValue);
+        OnValueOf(regExp, "family");
         regExp.setPattern(pattern);
         m_pProxy->appendFilter(&range);
         m_pProxy->appendFilter(&regExp);
@@ -281,14 +269,10 @@ private Q_SLOTS:
 
     void DelayedProxyAppliesChangesOnALaterPass()
     {
-        for (const char* szId : {"1", "3", "2"})
-        {
-            m_pDevices->append(Device(szId));
-        }
+        AddDevices({"1", "3", "2"});
         m_pProxy->setDelayed(true);
         StringSorter sorter;
-        sorter.setRoleName("id");
-        sorter.setSubKey(s_sValue);
+        OnValueOf(sorter, "id");
         QSignalSpy layoutChanged(m_pProxy.get(), &QAbstractItemModel::layoutChanged);
         m_pProxy->appendSorter(&sorter);
         sorter.setSortOrder(Qt::DescendingOrder);
@@ -312,6 +296,14 @@ private Q_SLOTS:
     }
 
 private:
+    void AddDevices(const QStringList& ids)
+    {
+        for (const QString& sId : ids)
+        {
+            m_pDevices->append(Device(sId));
+        }
+    }
+
     std::unique_ptr<QSListModel> m_pDevices;
     std::unique_ptr<QQmlSortFilterProxyModel> m_pProxy;
 };
