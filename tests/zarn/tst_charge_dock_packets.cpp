@@ -4,14 +4,15 @@
 #include "devices/zarn/ChargeDockPacketParser.h"
 #include "tests/serial/LogLines.h"
 #include "tests/support/MessageCapture.h"
+#include "tests/support/RandomBytes.h"
 
-#include <QRandomGenerator>
 #include <QtTest>
 
 using VRN::Crc16PacketParser;
 using VRN::ICrc16SerialProtocol;
 using VRN::Test::DebugLine;
 using VRN::Test::MessageCapture;
+using VRN::Test::RandomBytes;
 using VRN::Test::WarningLine;
 using VRN::Zarn::ChargeDockDevicePayload;
 using VRN::Zarn::ChargeDockHeartbeatValues;
@@ -63,17 +64,6 @@ QByteArray Unwrap(const QByteArray& bytes)
         }
     }
     return frames.size() == 1 ? frames.first() : QByteArray();
-}
-
-QByteArray RandomBytes(int nSize, quint32 dwSeed)
-{
-    QRandomGenerator random(dwSeed);
-    QByteArray bytes(nSize, '\0');
-    for (char& byte : bytes)
-    {
-        byte = static_cast<char>(random.bounded(256));
-    }
-    return bytes;
 }
 
 } // namespace

@@ -2,8 +2,8 @@
 #include "devices/zarn/TransmitterPacketBuilder.h"
 #include "tests/serial/LogLines.h"
 #include "tests/support/MessageCapture.h"
+#include "tests/support/RandomBytes.h"
 
-#include <QRandomGenerator>
 #include <QtTest>
 
 using VRN::Test::DebugLine;
@@ -19,12 +19,7 @@ namespace
 
 QByteArray RandomRecord(quint8 byProduct, int nSize, quint32 dwSeed)
 {
-    QRandomGenerator random(dwSeed);
-    QByteArray record(nSize, '\0');
-    for (char& byte : record)
-    {
-        byte = static_cast<char>(random.bounded(256));
-    }
+    QByteArray record = VRN::Test::RandomBytes(nSize, dwSeed);
     record[0] = static_cast<char>(byProduct);
     return record;
 }
