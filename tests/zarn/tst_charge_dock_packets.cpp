@@ -38,8 +38,8 @@ struct Frame_t
 Frame_t ParseFrame(const QByteArray& frame)
 {
     Frame_t parsed;
-    parsed.bOk = ChargeDockPacketParser::ParseFramePacket(frame, parsed.command, parsed.wTransactionId,
-                                                          parsed.wLinkId, parsed.payload);
+    parsed.bOk = ChargeDockPacketParser::ParseFramePacket(frame, parsed.command, parsed.wTransactionId, parsed.wLinkId,
+                                                          parsed.payload);
     return parsed;
 }
 
@@ -97,52 +97,44 @@ private Q_SLOTS:
         QTest::addColumn<QByteArray>("packet");
         QTest::addColumn<int>("command");
         QTest::addColumn<QByteArray>("payload");
+        using Dock = ChargeDockPacketBuilder;
         const quint32 dwDock = 0xA1B2C3D4;
-        QTest::newRow("identify dock") << ChargeDockPacketBuilder::BuildDeviceIdentifyMeCmdFramePacket(dwDock, 3, 9)
-                                       << 14 << QByteArray();
-        QTest::newRow("start jam") << ChargeDockPacketBuilder::BuildStartTimeCodeJamCmdFramePacket(dwDock, 3, 9) << 17
-                                   << QByteArray();
-        QTest::newRow("stop jam") << ChargeDockPacketBuilder::BuildStopTimeCodeJamCmdFramePacket(dwDock, 3, 9) << 18
-                                  << QByteArray();
-        QTest::newRow("identify bay") << ChargeDockPacketBuilder::BuildBayIdentifyMeCmdFramePacket(dwDock, 4, 3, 9) << 15
+        QTest::newRow("identify dock") << Dock::BuildDeviceIdentifyMeCmdFramePacket(dwDock, 3, 9) << 14 << QByteArray();
+        QTest::newRow("start jam") << Dock::BuildStartTimeCodeJamCmdFramePacket(dwDock, 3, 9) << 17 << QByteArray();
+        QTest::newRow("stop jam") << Dock::BuildStopTimeCodeJamCmdFramePacket(dwDock, 3, 9) << 18 << QByteArray();
+        QTest::newRow("identify bay") << Dock::BuildBayIdentifyMeCmdFramePacket(dwDock, 4, 3, 9) << 15
                                       << QByteArray::fromHex("04");
-        QTest::newRow("forget time code") << ChargeDockPacketBuilder::BuildForgetTimeCodeCmdFramePacket(dwDock, 5, 3, 9)
-                                          << 19 << QByteArray::fromHex("05");
-        QTest::newRow("format memory")
-            << ChargeDockPacketBuilder::BuildFormatRecorderMemoryCmdFramePacket(dwDock, 6, 3, 9) << 20
-            << QByteArray::fromHex("06");
-        QTest::newRow("auto-forget") << ChargeDockPacketBuilder::BuildSetTimeCodeAutoForgetCmdFramePacket(dwDock, 7, 48, 3, 9)
-                                     << 21 << QByteArray::fromHex("0730");
-        QTest::newRow("bay mode") << ChargeDockPacketBuilder::BuildBayConfigSetFramePacket("mode", 0x102, dwDock, 2, 3, 9)
-                                  << 3 << QByteArray::fromHex("0202");
-        QTest::newRow("cycle target")
-            << ChargeDockPacketBuilder::BuildBayConfigSetFramePacket("cycleTarget", 1000, dwDock, 2, 3, 9) << 4
-            << QByteArray::fromHex("02E803");
-        QTest::newRow("discharge rate")
-            << ChargeDockPacketBuilder::BuildBayConfigSetFramePacket("dischargeRate", 0x12345, dwDock, 2, 3, 9) << 6
-            << QByteArray::fromHex("024523");
-        QTest::newRow("storage SoC") << ChargeDockPacketBuilder::BuildBayConfigSetFramePacket("storageSoc", 60, dwDock, 2, 3, 9)
-                                     << 7 << QByteArray::fromHex("023C");
-        QTest::newRow("name, 3 characters")
-            << ChargeDockPacketBuilder::BuildDeviceConfigSetFramePacket("name", "Abc", dwDock, 3, 9) << 8
-            << QByteArray("Abc") + QByteArray(29, '\0');
+        QTest::newRow("forget time code")
+            << Dock::BuildForgetTimeCodeCmdFramePacket(dwDock, 5, 3, 9) << 19 << QByteArray::fromHex("05");
+        QTest::newRow("format memory") << Dock::BuildFormatRecorderMemoryCmdFramePacket(dwDock, 6, 3, 9) << 20
+                                       << QByteArray::fromHex("06");
+        QTest::newRow("auto-forget") << Dock::BuildSetTimeCodeAutoForgetCmdFramePacket(dwDock, 7, 48, 3, 9) << 21
+                                     << QByteArray::fromHex("0730");
+        QTest::newRow("bay mode") << Dock::BuildBayConfigSetFramePacket("mode", 0x102, dwDock, 2, 3, 9) << 3
+                                  << QByteArray::fromHex("0202");
+        QTest::newRow("cycle target") << Dock::BuildBayConfigSetFramePacket("cycleTarget", 1000, dwDock, 2, 3, 9) << 4
+                                      << QByteArray::fromHex("02E803");
+        QTest::newRow("discharge rate") << Dock::BuildBayConfigSetFramePacket("dischargeRate", 0x12345, dwDock, 2, 3, 9)
+                                        << 6 << QByteArray::fromHex("024523");
+        QTest::newRow("storage SoC") << Dock::BuildBayConfigSetFramePacket("storageSoc", 60, dwDock, 2, 3, 9) << 7
+                                     << QByteArray::fromHex("023C");
+        QTest::newRow("name, 3 characters") << Dock::BuildDeviceConfigSetFramePacket("name", "Abc", dwDock, 3, 9) << 8
+                                            << QByteArray("Abc") + QByteArray(29, '\0');
         QTest::newRow("name, 40 characters")
-            << ChargeDockPacketBuilder::BuildDeviceConfigSetFramePacket("name", QString(32, 'n') + "12345678", dwDock, 3,
-                                                                        9)
-            << 8 << QByteArray(32, 'n');
-        QTest::newRow("link ID") << ChargeDockPacketBuilder::BuildDeviceConfigSetFramePacket("linkId", 0xBEEF, dwDock, 3, 9)
-                                 << 9 << QByteArray::fromHex("EFBE");
-        QTest::newRow("DHCP") << ChargeDockPacketBuilder::BuildDeviceConfigSetFramePacket("dhcpEnabled", true, dwDock, 3, 9)
-                              << 10 << QByteArray::fromHex("01");
-        QTest::newRow("IP address")
-            << ChargeDockPacketBuilder::BuildDeviceConfigSetFramePacket("ethIpAddress", "192.168.0.50", dwDock, 3, 9)
-            << 11 << QByteArray::fromHex("C0A80032");
-        QTest::newRow("gateway")
-            << ChargeDockPacketBuilder::BuildDeviceConfigSetFramePacket("ethGatewayIp", "192.168.0.1", dwDock, 3, 9)
-            << 12 << QByteArray::fromHex("C0A80001");
-        QTest::newRow("subnet mask")
-            << ChargeDockPacketBuilder::BuildDeviceConfigSetFramePacket("ethSubnetMask", "255.255.255.0", dwDock, 3, 9)
-            << 13 << QByteArray::fromHex("FFFFFF00");
+            << Dock::BuildDeviceConfigSetFramePacket("name", QString(32, 'n') + "12345678", dwDock, 3, 9) << 8
+            << QByteArray(32, 'n');
+        QTest::newRow("link ID") << Dock::BuildDeviceConfigSetFramePacket("linkId", 0xBEEF, dwDock, 3, 9) << 9
+                                 << QByteArray::fromHex("EFBE");
+        QTest::newRow("DHCP") << Dock::BuildDeviceConfigSetFramePacket("dhcpEnabled", true, dwDock, 3, 9) << 10
+                              << QByteArray::fromHex("01");
+        QTest::newRow("IP address") << Dock::BuildDeviceConfigSetFramePacket("ethIpAddress", "192.168.0.50", dwDock, 3,
+                                                                             9)
+                                    << 11 << QByteArray::fromHex("C0A80032");
+        QTest::newRow("gateway") << Dock::BuildDeviceConfigSetFramePacket("ethGatewayIp", "192.168.0.1", dwDock, 3, 9)
+                                 << 12 << QByteArray::fromHex("C0A80001");
+        QTest::newRow("subnet mask") << Dock::BuildDeviceConfigSetFramePacket("ethSubnetMask", "255.255.255.0", dwDock,
+                                                                              3, 9)
+                                     << 13 << QByteArray::fromHex("FFFFFF00");
     }
 
     void EveryCommandCarriesItsNumberAndPayload()

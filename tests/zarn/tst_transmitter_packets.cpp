@@ -16,6 +16,7 @@ using VRN::Zarn::TransmitterPacketParser;
 using CommandId_e = TransmitterDevicePayload::CommandId_e;
 using PropertyId_e = TransmitterDevicePayload::PropertyId_e;
 using Heartbeat_t = TransmitterDevicePayload::Packet::Payload::Heartbeat_t;
+using Tx = TransmitterPacketBuilder;
 
 namespace
 {
@@ -33,8 +34,8 @@ struct Parsed_t
 Parsed_t Parse(const QByteArray& frame)
 {
     Parsed_t parsed;
-    parsed.bOk = TransmitterPacketParser::ParseFramePacket(frame, parsed.command, parsed.wTransactionId,
-                                                           parsed.wLinkId, parsed.bSecured, parsed.payload);
+    parsed.bOk = TransmitterPacketParser::ParseFramePacket(frame, parsed.command, parsed.wTransactionId, parsed.wLinkId,
+                                                           parsed.bSecured, parsed.payload);
     return parsed;
 }
 
@@ -80,31 +81,28 @@ private Q_SLOTS:
         QTest::addColumn<QByteArray>("payload");
 
         QTest::newRow("identify me, secured")
-            << TransmitterPacketBuilder::BuildIdentifyMeFramePacket(0, 42, 1, 7, true)
-            << QByteArray::fromHex("03000E020001000000 2A2C01FFFF") << 1 << 1 << 7 << true << QByteArray();
+            << Tx::BuildIdentifyMeFramePacket(0, 42, 1, 7, true) << QByteArray::fromHex("03000E020001000000 2A2C01FFFF")
+            << 1 << 1 << 7 << true << QByteArray();
         QTest::newRow("identify me, plain")
-            << TransmitterPacketBuilder::BuildIdentifyMeFramePacket(0, 42, 1, 7, false)
+            << Tx::BuildIdentifyMeFramePacket(0, 42, 1, 7, false)
             << QByteArray::fromHex("02000E020001000000 2A0001FFFF") << 1 << 1 << 0 << false << QByteArray();
-        QTest::newRow("link ID set, secured")
-            << TransmitterPacketBuilder::BuildLinkIdSetFramePacket(0x1234, 5, 0, 42, 2, 7, true)
-            << QByteArray::fromHex("030011020002000000 2A2F59123405FFFF") << 89 << 2 << 7 << true
-            << QByteArray::fromHex("123405");
-        QTest::newRow("power mode, plain")
-            << TransmitterPacketBuilder::BuildPowerModeSetFramePacket(0x103, 0x0102, 0x0304, 0x0506, 0, false)
-            << QByteArray::fromHex("02000F0205060102030400 43 03FFFF") << 67 << 0x0506 << 0 << false
-            << QByteArray::fromHex("03");
-        QTest::newRow("mute mode, secured")
-            << TransmitterPacketBuilder::BuildMuteModeSetFramePacket(1, 0, 0x0010, 0x0100, 0x1111, true)
-            << QByteArray::fromHex("03 10 0F 02 0100 0000 0010 01 44 01 FFFF") << 68 << 0x0100 << 0x1111 << true
-            << QByteArray::fromHex("01");
+        QTest::newRow("link ID set, secured") << Tx::BuildLinkIdSetFramePacket(0x1234, 5, 0, 42, 2, 7, true)
+                                              << QByteArray::fromHex("030011020002000000 2A2F59123405FFFF") << 89 << 2
+                                              << 7 << true << QByteArray::fromHex("123405");
+        QTest::newRow("power mode, plain") << Tx::BuildPowerModeSetFramePacket(0x103, 0x0102, 0x0304, 0x0506, 0, false)
+                                           << QByteArray::fromHex("02000F0205060102030400 43 03FFFF") << 67 << 0x0506
+                                           << 0 << false << QByteArray::fromHex("03");
+        QTest::newRow("mute mode, secured") << Tx::BuildMuteModeSetFramePacket(1, 0, 0x0010, 0x0100, 0x1111, true)
+                                            << QByteArray::fromHex("03 10 0F 02 0100 0000 0010 01 44 01 FFFF") << 68
+                                            << 0x0100 << 0x1111 << true << QByteArray::fromHex("01");
         QTest::newRow("format recorder memory")
-            << TransmitterPacketBuilder::BuildFormatRecorderMemoryFramePacket(0, 9, 3, 0, false)
+            << Tx::BuildFormatRecorderMemoryFramePacket(0, 9, 3, 0, false)
             << QByteArray::fromHex("02000E02000300000009005CFFFF") << 92 << 3 << 0 << false << QByteArray();
         QTest::newRow("forget time code")
-            << TransmitterPacketBuilder::BuildForgetTimeCodeFramePacket(0, 9, 4, 0, false)
+            << Tx::BuildForgetTimeCodeFramePacket(0, 9, 4, 0, false)
             << QByteArray::fromHex("02000E02000400000009005DFFFF") << 93 << 4 << 0 << false << QByteArray();
         QTest::newRow("configuration set of the frequency")
-            << TransmitterPacketBuilder::BuildConfigSetFramePacket("frequency", 0x12345678u, 3, 0, 42, 5, 0, false)
+            << Tx::BuildConfigSetFramePacket("frequency", 0x12345678u, 3, 0, 42, 5, 0, false)
             << QByteArray::fromHex("020013020005000000 2A0041 06 12345678 FFFF") << 65 << 5 << 0 << false
             << QByteArray::fromHex("0612345678");
     }
@@ -152,7 +150,8 @@ private Q_SLOTS:
     {
         QTest::addColumn<QByteArray>("frame");
         QTest::addColumn<QString>("message");
-        QTest::newRow("13 bytes") << QByteArray::fromHex("02000D020001000000 2A00FF") << DebugLine({"Invalid frame packet size"});
+        QTest::newRow("13 bytes") << QByteArray::fromHex("02000D020001000000 2A00FF")
+                                  << DebugLine({"Invalid frame packet size"});
         QTest::newRow("empty") << QByteArray() << DebugLine({"Invalid frame packet size"});
         QTest::newRow("type 5") << QByteArray::fromHex("05000E020001000000 2A0001FFFF")
                                 << DebugLine({"Invalid frame packet type", "5"});
@@ -217,16 +216,16 @@ private Q_SLOTS:
             {
                 for (const quint16 wDestination : {quint16(0), quint16(42), quint16(0xFEFF), quint16(0xFF03)})
                 {
-                    const QByteArray secured = TransmitterPacketBuilder::BuildPowerModeSetPacket(
-                        2, 0, wDestination, wTransactionId, wLinkId, true);
+                    const QByteArray secured =
+                        Tx::BuildPowerModeSetPacket(2, 0, wDestination, wTransactionId, wLinkId, true);
                     const Parsed_t parsed = Parse(secured);
                     QVERIFY(parsed.bOk);
                     QCOMPARE(parsed.wLinkId, wLinkId);
                     QCOMPARE(parsed.wTransactionId, wTransactionId);
                     QVERIFY(parsed.bSecured);
 
-                    const Parsed_t plain = Parse(TransmitterPacketBuilder::BuildPowerModeSetPacket(
-                        2, 0, wDestination, wTransactionId, wLinkId, false));
+                    const Parsed_t plain =
+                        Parse(Tx::BuildPowerModeSetPacket(2, 0, wDestination, wTransactionId, wLinkId, false));
                     QCOMPARE(plain.wLinkId, quint16(0));
                     QVERIFY(!plain.bSecured);
                 }
@@ -258,12 +257,14 @@ private Q_SLOTS:
     {
         QTest::addColumn<QByteArray>("frame");
         QTest::addColumn<QString>("message");
-        QTest::newRow("identify me") << QByteArray("identify") << WarningLine(
-            {"Cannot request identification for a broadcast group id", "65535"});
-        QTest::newRow("link ID") << QByteArray("link") << WarningLine(
-            {"Cannot set LinkId value for a broadcast group id", "65535"});
-        QTest::newRow("configuration") << QByteArray("config") << WarningLine(
-            {"Cannot set Config value for a broadcast group id", "frequency", "65535"});
+        QTest::newRow("identify me") << QByteArray("identify")
+                                     << WarningLine(
+                                            {"Cannot request identification for a broadcast group id", "65535"});
+        QTest::newRow("link ID") << QByteArray("link")
+                                 << WarningLine({"Cannot set LinkId value for a broadcast group id", "65535"});
+        QTest::newRow("configuration") << QByteArray("config")
+                                       << WarningLine({"Cannot set Config value for a broadcast group id", "frequency",
+                                                       "65535"});
     }
 
     void BuildersForOneTransmitterRefuseABroadcastDestination()
@@ -274,15 +275,15 @@ private Q_SLOTS:
         QByteArray built;
         if (frame == "identify")
         {
-            built = TransmitterPacketBuilder::BuildIdentifyMeFramePacket(0, 0xFFFF, 1, 0, true);
+            built = Tx::BuildIdentifyMeFramePacket(0, 0xFFFF, 1, 0, true);
         }
         else if (frame == "link")
         {
-            built = TransmitterPacketBuilder::BuildLinkIdSetFramePacket(1, 2, 0, 0xFFFF, 1, 0, true);
+            built = Tx::BuildLinkIdSetFramePacket(1, 2, 0, 0xFFFF, 1, 0, true);
         }
         else
         {
-            built = TransmitterPacketBuilder::BuildConfigSetFramePacket("frequency", 1, 3, 0, 0xFFFF, 1, 0, true);
+            built = Tx::BuildConfigSetFramePacket("frequency", 1, 3, 0, 0xFFFF, 1, 0, true);
         }
         QVERIFY(built.isEmpty());
         QCOMPARE(capture.Count(message), 1);
@@ -291,14 +292,14 @@ private Q_SLOTS:
     void ConfigurationSetToAGroupIsRefusedAndToTheIdBelowIsBuilt()
     {
         MessageCapture capture;
-        QVERIFY(TransmitterPacketBuilder::BuildConfigSetFramePacket("frequency", 1, 3, 0, 0xFF05, 1, 0, false).isEmpty());
+        QVERIFY(Tx::BuildConfigSetFramePacket("frequency", 1, 3, 0, 0xFF05, 1, 0, false).isEmpty());
         QCOMPARE(capture.Count(WarningLine({"Cannot set Config value for a broadcast group id", "frequency", "65285"})),
                  1);
-        QVERIFY(!TransmitterPacketBuilder::BuildConfigSetFramePacket("frequency", 1, 3, 0, 0xFEFF, 1, 0, false).isEmpty());
+        QVERIFY(!Tx::BuildConfigSetFramePacket("frequency", 1, 3, 0, 0xFEFF, 1, 0, false).isEmpty());
 
         // The "Packet" forms and the mode builders go to groups: that is how broadcasts are made.
-        QVERIFY(!TransmitterPacketBuilder::BuildIdentifyMePacket(0, 0xFF03, 1, 0, true).isEmpty());
-        QVERIFY(!TransmitterPacketBuilder::BuildPowerModeSetFramePacket(1, 0, 0xFF03, 0xFF03, 0, true).isEmpty());
+        QVERIFY(!Tx::BuildIdentifyMePacket(0, 0xFF03, 1, 0, true).isEmpty());
+        QVERIFY(!Tx::BuildPowerModeSetFramePacket(1, 0, 0xFF03, 0xFF03, 0, true).isEmpty());
     }
 
     void PropertiesAreSentInTheirWidthBigEndian_data()
@@ -313,24 +314,30 @@ private Q_SLOTS:
         QTest::newRow("frequency") << "frequency" << QVariant(606000000u) << QByteArray::fromHex("06241ED380");
         QTest::newRow("groupMask") << "groupMask" << QVariant(0x80000001u) << QByteArray::fromHex("0780000001");
         QTest::newRow("paPowerSelected") << "paPowerSelected" << QVariant(3) << QByteArray::fromHex("0903");
-        QTest::newRow("compandingTableSelected") << "compandingTableSelected" << QVariant(2) << QByteArray::fromHex("0A02");
-        QTest::newRow("uiFeatureBitMask") << "uiFeatureBitMask" << QVariant(0x4ABCu) << QByteArray::fromHex("0D00004ABC");
-        QTest::newRow("lowFreqRolloffSelected") << "lowFreqRolloffSelected" << QVariant(4) << QByteArray::fromHex("1704");
+        QTest::newRow("compandingTableSelected")
+            << "compandingTableSelected" << QVariant(2) << QByteArray::fromHex("0A02");
+        QTest::newRow("uiFeatureBitMask")
+            << "uiFeatureBitMask" << QVariant(0x4ABCu) << QByteArray::fromHex("0D00004ABC");
+        QTest::newRow("lowFreqRolloffSelected")
+            << "lowFreqRolloffSelected" << QVariant(4) << QByteArray::fromHex("1704");
         QTest::newRow("recordingMode") << "recordingMode" << QVariant(1) << QByteArray::fromHex("1801");
         QTest::newRow("frameRate") << "frameRate" << QVariant(5) << QByteArray::fromHex("1905");
-        QTest::newRow("samplesSinceMidnight") << "samplesSinceMidnight" << QVariant(4320000u)
-                                              << QByteArray::fromHex("1A0041EB00");
-        QTest::newRow("timeCodeUserBits") << "timeCodeUserBits" << QVariant(0xDEADBEEFu) << QByteArray::fromHex("1BDEADBEEF");
-        QTest::newRow("timeCodeAutoForgetWhenIdle") << "timeCodeAutoForgetWhenIdle" << QVariant(8)
-                                                    << QByteArray::fromHex("1C08");
+        QTest::newRow("samplesSinceMidnight")
+            << "samplesSinceMidnight" << QVariant(4320000u) << QByteArray::fromHex("1A0041EB00");
+        QTest::newRow("timeCodeUserBits")
+            << "timeCodeUserBits" << QVariant(0xDEADBEEFu) << QByteArray::fromHex("1BDEADBEEF");
+        QTest::newRow("timeCodeAutoForgetWhenIdle")
+            << "timeCodeAutoForgetWhenIdle" << QVariant(8) << QByteArray::fromHex("1C08");
         QTest::newRow("activeJammers") << "activeJammers" << QVariant(2) << QByteArray::fromHex("1D02");
-        QTest::newRow("frequencyAllocGroupId") << "frequencyAllocGroupId" << QVariant(0x1234) << QByteArray::fromHex("1E1234");
-        QTest::newRow("frequencyAllocFeatureMask") << "frequencyAllocFeatureMask" << QVariant(0x0E) << QByteArray::fromHex("1F0E");
+        QTest::newRow("frequencyAllocGroupId")
+            << "frequencyAllocGroupId" << QVariant(0x1234) << QByteArray::fromHex("1E1234");
+        QTest::newRow("frequencyAllocFeatureMask")
+            << "frequencyAllocFeatureMask" << QVariant(0x0E) << QByteArray::fromHex("1F0E");
         QTest::newRow("debugFunction") << "debugFunction" << QVariant(7) << QByteArray::fromHex("FB07");
-        QTest::newRow("name, 3 characters") << "name" << QVariant("Bob")
-                                            << QByteArray::fromHex("0B") + "Bob" + QByteArray(13, '\0');
-        QTest::newRow("name, 20 characters cut to 16") << "name" << QVariant("ABCDEFGHIJKLMNOPQRST")
-                                                       << QByteArray::fromHex("0B") + "ABCDEFGHIJKLMNOP";
+        QTest::newRow("name, 3 characters")
+            << "name" << QVariant("Bob") << QByteArray::fromHex("0B") + "Bob" + QByteArray(13, '\0');
+        QTest::newRow("name, 20 characters cut to 16")
+            << "name" << QVariant("ABCDEFGHIJKLMNOPQRST") << QByteArray::fromHex("0B") + "ABCDEFGHIJKLMNOP";
         QTest::newRow("name, Latin-1") << "name" << QVariant(QStringLiteral("Caf\u00E9"))
                                        << QByteArray::fromHex("0B436166E9") + QByteArray(12, '\0');
     }
@@ -340,7 +347,7 @@ private Q_SLOTS:
         QFETCH(QString, item);
         QFETCH(QVariant, value);
         QFETCH(QByteArray, payload);
-        const QByteArray frame = TransmitterPacketBuilder::BuildConfigSetFramePacket(item, value, 4, 0, 42, 1, 0, false);
+        const QByteArray frame = Tx::BuildConfigSetFramePacket(item, value, 4, 0, 42, 1, 0, false);
         QCOMPARE(frame.mid(12, frame.size() - 14).toHex(' '), payload.toHex(' '));
         QCOMPARE(static_cast<quint8>(frame.at(2)), frame.size());
         QVERIFY(frame.endsWith("\xFF\xFF"));
@@ -349,16 +356,14 @@ private Q_SLOTS:
 
     void PropertyThreeIsFramedWithOneValueByte()
     {
-        QCOMPARE(TransmitterPacketBuilder::BuildConfigSetPropertyPacket(PropertyId_e::Unassigned3, 0x1A7, 0, 42, 1, 0,
-                                                                        false)
-                     .mid(12, 2),
+        QCOMPARE(Tx::BuildConfigSetPropertyPacket(PropertyId_e::Unassigned3, 0x1A7, 0, 42, 1, 0, false).mid(12, 2),
                  QByteArray::fromHex("03A7"));
     }
 
     void ItemsWithoutPropertyGiveNoFrameAndNoMessage()
     {
         MessageCapture capture;
-        QVERIFY(TransmitterPacketBuilder::BuildConfigSetFramePacket("polarity", 1, 3, 0, 42, 1, 0, false).isEmpty());
+        QVERIFY(Tx::BuildConfigSetFramePacket("polarity", 1, 3, 0, 42, 1, 0, false).isEmpty());
         QVERIFY(capture.Messages().isEmpty());
     }
 
@@ -366,13 +371,13 @@ private Q_SLOTS:
     {
         for (const quint8 byProduct : {1, 3, 4})
         {
-            QVERIFY(!TransmitterPacketBuilder::BuildConfigSetFramePacket("name", "X", byProduct, 0, 42, 1, 0, false)
-                         .isEmpty());
+            QVERIFY(!Tx::BuildConfigSetFramePacket("name", "X", byProduct, 0, 42, 1, 0, false).isEmpty());
         }
         MessageCapture capture;
-        QVERIFY(TransmitterPacketBuilder::BuildConfigSetFramePacket("name", "X", 98, 0, 42, 1, 0, false).isEmpty());
-        QCOMPARE(capture.Count(DebugLine({"Cannot build config set name payload for ZARN transmitter product id", "98"})),
-                 1);
+        QVERIFY(Tx::BuildConfigSetFramePacket("name", "X", 98, 0, 42, 1, 0, false).isEmpty());
+        QCOMPARE(
+            capture.Count(DebugLine({"Cannot build config set name payload for ZARN transmitter product id", "98"})),
+            1);
     }
 
     void UnknownPropertiesAreNotFramedWithoutTheirValue()
@@ -380,24 +385,21 @@ private Q_SLOTS:
         // The payload alone keeps the property byte, but a frame of it would make the transmitter
         // read the trailer as the value.
         MessageCapture capture;
-        QCOMPARE(TransmitterPacketBuilder::BuildConfigSetPropertyPayload(PropertyId_e(2), 5), QByteArray(1, '\x02'));
+        QCOMPARE(Tx::BuildConfigSetPropertyPayload(PropertyId_e(2), 5), QByteArray(1, '\x02'));
         QCOMPARE(capture.Count(DebugLine({"Unknown Transmitter ConfigSet property", "2"})), 1);
-        QVERIFY(TransmitterPacketBuilder::BuildConfigSetPropertyPacket(PropertyId_e(2), 5, 0, 42, 1, 0, false).isEmpty());
-        QVERIFY(TransmitterPacketBuilder::BuildConfigSetPropertyPacket(PropertyId_e::Name, 5, 0, 42, 1, 0, false).isEmpty());
+        QVERIFY(Tx::BuildConfigSetPropertyPacket(PropertyId_e(2), 5, 0, 42, 1, 0, false).isEmpty());
+        QVERIFY(Tx::BuildConfigSetPropertyPacket(PropertyId_e::Name, 5, 0, 42, 1, 0, false).isEmpty());
     }
 
     void PayloadsLongerThanTheLengthByteAreRefused()
     {
-        const QByteArray largest = TransmitterPacketBuilder::BuildFramePacket(CommandId_e::Heartbeat,
-                                                                              QByteArray(241, 'x'), 0, 1, 2, 3, true);
+        const QByteArray largest = Tx::BuildFramePacket(CommandId_e::Heartbeat, QByteArray(241, 'x'), 0, 1, 2, 3, true);
         QCOMPARE(largest.size(), 255);
         QCOMPARE(static_cast<quint8>(largest.at(2)), quint8(255));
 
         MessageCapture capture;
-        QVERIFY(TransmitterPacketBuilder::BuildFramePacket(CommandId_e::Heartbeat, QByteArray(242, 'x'), 0, 1, 2, 3, true)
-                    .isEmpty());
-        QVERIFY(TransmitterPacketBuilder::BuildFramePacket(CommandId_e::Heartbeat, QByteArray(270, 'x'), 0, 1, 2, 3, false)
-                    .isEmpty());
+        QVERIFY(Tx::BuildFramePacket(CommandId_e::Heartbeat, QByteArray(242, 'x'), 0, 1, 2, 3, true).isEmpty());
+        QVERIFY(Tx::BuildFramePacket(CommandId_e::Heartbeat, QByteArray(270, 'x'), 0, 1, 2, 3, false).isEmpty());
         QCOMPARE(capture.Count(WarningLine({"Cannot build ZARN transmitter frame: payload too long", "242"})), 1);
         QCOMPARE(capture.Count(WarningLine({"Cannot build ZARN transmitter frame: payload too long", "270"})), 1);
     }
@@ -420,7 +422,7 @@ private Q_SLOTS:
         Heartbeat_t heartbeat;
         heartbeat.byProductId = static_cast<quint8>(product);
         MessageCapture capture;
-        const QByteArray frame = TransmitterPacketBuilder::BuildHeartbeatFramePacket(&heartbeat, 7, 0, 1, 0, false);
+        const QByteArray frame = Tx::BuildHeartbeatFramePacket(&heartbeat, 7, 0, 1, 0, false);
         QCOMPARE(frame.size(), size);
         if (size == 0)
         {

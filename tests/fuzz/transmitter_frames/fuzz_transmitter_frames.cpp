@@ -54,8 +54,8 @@ quint16 Word(const QByteArray& bytes, int nOffset)
 // Built frames have version 2, the true length, a zero high length byte when plain, and no CRC.
 bool IsBuiltForm(const QByteArray& bytes, bool bSecured)
 {
-    return bytes.at(3) == 2 && static_cast<quint8>(bytes.at(2)) == bytes.size() &&
-           (bSecured || bytes.at(1) == 0) && Word(bytes, bytes.size() - 2) == TransmitterDevicePayload::s_wNoChecksum;
+    return bytes.at(3) == 2 && static_cast<quint8>(bytes.at(2)) == bytes.size() && (bSecured || bytes.at(1) == 0) &&
+           Word(bytes, bytes.size() - 2) == TransmitterDevicePayload::s_wNoChecksum;
 }
 
 void CheckUiMask(UiType_e uiType, quint32 dwMask)
@@ -72,8 +72,8 @@ void CheckUiMask(UiType_e uiType, quint32 dwMask)
         return;
     }
     QVariant again[10];
-    Require(Payload::ParseUiFeatureMask(uiType, dwRebuilt, again[0], again[1], again[2], again[3], again[4],
-                                        again[5], again[6], again[7], again[8], again[9]),
+    Require(Payload::ParseUiFeatureMask(uiType, dwRebuilt, again[0], again[1], again[2], again[3], again[4], again[5],
+                                        again[6], again[7], again[8], again[9]),
             "a rebuilt UI mask parses");
     for (int i = 0; i < 10; ++i)
     {
@@ -131,9 +131,9 @@ void CheckFrame(const QByteArray& bytes)
             "the payload is what lies between header and trailer");
     Require(frame.bSecured == (byType == 3), "the type decides the form");
 
-    const QByteArray rebuilt = TransmitterPacketBuilder::BuildFramePacket(
-        frame.command, frame.payload, Word(bytes, 6), Word(bytes, 8), frame.wTransactionId, frame.wLinkId,
-        frame.bSecured);
+    const QByteArray rebuilt =
+        TransmitterPacketBuilder::BuildFramePacket(frame.command, frame.payload, Word(bytes, 6), Word(bytes, 8),
+                                                   frame.wTransactionId, frame.wLinkId, frame.bSecured);
     if (frame.payload.size() > TransmitterDevicePayload::s_nMaxPayloadLength)
     {
         Require(rebuilt.isEmpty(), "an over-long payload is not framed");
