@@ -59,19 +59,6 @@ bool WrapPayload(const QString& sFailure, const quint8* pbPayload, quint16 wLeng
     return true;
 }
 
-// The wire bytes of a record, or nothing (with a warning) for a null record.
-template <typename Raw_t, typename Record_t>
-bool RecordPayload(const QString& sFailure, const Record_t* pRecord, QByteArray& payload)
-{
-    if (pRecord == nullptr)
-    {
-        Utils::LogWarning({sFailure, s_sNoPayload});
-        return false;
-    }
-    payload = Payload::ToBytes(Raw_t(pRecord));
-    return true;
-}
-
 QByteArray TransmitterMessagePayload(const QByteArray& frame, quint8 bySecond)
 {
     QByteArray payload;
@@ -82,21 +69,8 @@ QByteArray TransmitterMessagePayload(const QByteArray& frame, quint8 bySecond)
     return payload;
 }
 
-} // namespace
-
-QByteArray GatewayPacketBuilder::BuildApplicationModePacket(ApplicationCommand_e command, const quint8* pbPayload,
-                                                            quint16 wPayloadLength, quint16 wSequence)
-{
-    QByteArray payload;
-    if (!WrapPayload(s_sApplicationModeFailed, pbPayload, wPayloadLength, payload))
-    {
-        return {};
-    }
-    return BuildApplicationModePacket(command, payload, wSequence);
-}
-
-QByteArray GatewayPacketBuilder::BuildApplicationModePacket(ApplicationCommand_e command, const QByteArray& payload,
-                                                            quint16 wSequence)
+QByteArray ApplicationModePacket(GatewayPacketBuilder::ApplicationCommand_e command, const QByteArray& payload,
+                                 quint16 wSequence)
 {
     if (!FitsLength(s_sApplicationModeFailed, payload.size(), ApplicationConstants_t::nMaxPayloadLength))
     {
@@ -114,95 +88,8 @@ QByteArray GatewayPacketBuilder::BuildApplicationModePacket(ApplicationCommand_e
     return bytes;
 }
 
-QByteArray GatewayPacketBuilder::BuildConfigQueryPacket(quint16 wSequence)
-{
-    return BuildApplicationModePacket(ApplicationCommand_e::ConfigQuery, QByteArray(), wSequence);
-}
-
-QByteArray GatewayPacketBuilder::BuildConfigSetPacket(const Config_t* pConfig, quint16 wSequence)
-{
-    QByteArray payload;
-    if (!RecordPayload<Payload::RawConfig_t>(s_sApplicationModeFailed, pConfig, payload))
-    {
-        return {};
-    }
-    return BuildApplicationModePacket(ApplicationCommand_e::ConfigSet, payload, wSequence);
-}
-
-QByteArray GatewayPacketBuilder::BuildConfigReplyPacket(const Config_t* pConfig, quint16 wSequence)
-{
-    QByteArray payload;
-    if (!RecordPayload<Payload::RawConfig_t>(s_sApplicationModeFailed, pConfig, payload))
-    {
-        return {};
-    }
-    return BuildApplicationModePacket(ApplicationCommand_e::ConfigReply, payload, wSequence);
-}
-
-QByteArray GatewayPacketBuilder::BuildTransmitterMessageKillPacket(const MessageKill_t* pMessageKill,
-                                                                   quint16 wSequence)
-{
-    QByteArray payload;
-    if (!RecordPayload<Payload::RawMessageKill_t>(s_sApplicationModeFailed, pMessageKill, payload))
-    {
-        return {};
-    }
-    return BuildApplicationModePacket(ApplicationCommand_e::TransmitterMessageKill, payload, wSequence);
-}
-
-QByteArray GatewayPacketBuilder::BuildSetTerminalModePacket(quint16 wSequence)
-{
-    return BuildApplicationModePacket(ApplicationCommand_e::SetTerminalMode, QByteArray(), wSequence);
-}
-
-QByteArray GatewayPacketBuilder::BuildSetBootloaderModePacket(quint16 wSequence)
-{
-    return BuildApplicationModePacket(ApplicationCommand_e::SetBootloaderMode, QByteArray(), wSequence);
-}
-
-QByteArray GatewayPacketBuilder::BuildMetricsQueryPacket(quint16 wSequence)
-{
-    return BuildApplicationModePacket(ApplicationCommand_e::MetricsQuery, QByteArray(), wSequence);
-}
-
-QByteArray GatewayPacketBuilder::BuildMetricsReplyPacket(const Metrics_t* pMetrics, quint16 wSequence)
-{
-    QByteArray payload;
-    if (!RecordPayload<Payload::RawMetrics_t>(s_sApplicationModeFailed, pMetrics, payload))
-    {
-        return {};
-    }
-    return BuildApplicationModePacket(ApplicationCommand_e::MetricsReply, payload, wSequence);
-}
-
-QByteArray GatewayPacketBuilder::BuildTransmitterLoadMessagePacket(const QByteArray& frame, quint16 wSequence,
-                                                                   quint8 byLifetime)
-{
-    return BuildApplicationModePacket(ApplicationCommand_e::TransmitterLoadMessage,
-                                      TransmitterMessagePayload(frame, byLifetime), wSequence);
-}
-
-QByteArray GatewayPacketBuilder::BuildTransmitterReplyMessagePacket(const QByteArray& frame, quint16 wSequence,
-                                                                    qint8 chSignalLevel)
-{
-    QByteArray payload = TransmitterMessagePayload(frame, static_cast<quint8>(chSignalLevel));
-    payload.append(ApplicationConstants_t::nReplyMessageTrailerLength, '\0');
-    return BuildApplicationModePacket(ApplicationCommand_e::TransmitterReplyMessage, payload, wSequence);
-}
-
-QByteArray GatewayPacketBuilder::BuildBroadcastPacket(BroadcastCommand_e command, const quint8* pbPayload,
-                                                      quint16 wPayloadLength, quint16 wSequence)
-{
-    QByteArray payload;
-    if (!WrapPayload(s_sBroadcastFailed, pbPayload, wPayloadLength, payload))
-    {
-        return {};
-    }
-    return BuildBroadcastPacket(command, payload, wSequence);
-}
-
-QByteArray GatewayPacketBuilder::BuildBroadcastPacket(BroadcastCommand_e command, const QByteArray& payload,
-                                                      quint16 wSequence)
+QByteArray BroadcastPacket(GatewayPacketBuilder::BroadcastCommand_e command, const QByteArray& payload,
+                           quint16 wSequence)
 {
     if (!FitsLength(s_sBroadcastFailed, payload.size(), BroadcastConstants_t::nMaxPayloadLength))
     {
@@ -220,35 +107,150 @@ QByteArray GatewayPacketBuilder::BuildBroadcastPacket(BroadcastCommand_e command
     return bytes;
 }
 
+QByteArray BootloaderModePacket(GatewayPacketBuilder::BootloaderCommand_e command, const QByteArray& data)
+{
+    if (command != GatewayPacketBuilder::BootloaderCommand_e::Data)
+    {
+        Utils::LogWarning({s_sBootloaderModeFailed});
+        return {};
+    }
+    if (!FitsLength(s_sBootloaderModeFailed, data.size(), BootloaderConstants_t::nMaxDataLength))
+    {
+        return {};
+    }
+    QByteArray bytes;
+    bytes.reserve(1 + data.size());
+    bytes.append(static_cast<char>(BootloaderConstants_t::byStart));
+    bytes.append(data);
+    return bytes;
+}
+
+// An application-mode packet carrying a record's wire form; nothing for a null record.
+template <typename Raw_t, typename Record_t>
+QByteArray ApplicationRecordPacket(GatewayPacketBuilder::ApplicationCommand_e command, const Record_t* pRecord,
+                                   quint16 wSequence)
+{
+    if (pRecord == nullptr)
+    {
+        Utils::LogWarning({s_sApplicationModeFailed, s_sNoPayload});
+        return {};
+    }
+    return ApplicationModePacket(command, Payload::ToBytes(Raw_t(pRecord)), wSequence);
+}
+
+template <typename Raw_t, typename Record_t>
+QByteArray BroadcastRecordPacket(GatewayPacketBuilder::BroadcastCommand_e command, const Record_t* pRecord,
+                                 quint16 wSequence)
+{
+    if (pRecord == nullptr)
+    {
+        Utils::LogWarning({s_sBroadcastFailed, s_sNoPayload});
+        return {};
+    }
+    return BroadcastPacket(command, Payload::ToBytes(Raw_t(pRecord)), wSequence);
+}
+
+} // namespace
+
+QByteArray GatewayPacketBuilder::BuildApplicationModePacket(ApplicationCommand_e command, const quint8* pbPayload,
+                                                            quint16 wPayloadLength, quint16 wSequence)
+{
+    QByteArray payload;
+    if (!WrapPayload(s_sApplicationModeFailed, pbPayload, wPayloadLength, payload))
+    {
+        return {};
+    }
+    return ApplicationModePacket(command, payload, wSequence);
+}
+
+QByteArray GatewayPacketBuilder::BuildConfigQueryPacket(quint16 wSequence)
+{
+    return ApplicationModePacket(ApplicationCommand_e::ConfigQuery, QByteArray(), wSequence);
+}
+
+QByteArray GatewayPacketBuilder::BuildConfigSetPacket(const Config_t* pConfig, quint16 wSequence)
+{
+    return ApplicationRecordPacket<Payload::RawConfig_t>(ApplicationCommand_e::ConfigSet, pConfig, wSequence);
+}
+
+QByteArray GatewayPacketBuilder::BuildConfigReplyPacket(const Config_t* pConfig, quint16 wSequence)
+{
+    return ApplicationRecordPacket<Payload::RawConfig_t>(ApplicationCommand_e::ConfigReply, pConfig, wSequence);
+}
+
+QByteArray GatewayPacketBuilder::BuildTransmitterMessageKillPacket(const MessageKill_t* pMessageKill,
+                                                                   quint16 wSequence)
+{
+    return ApplicationRecordPacket<Payload::RawMessageKill_t>(ApplicationCommand_e::TransmitterMessageKill,
+                                                              pMessageKill, wSequence);
+}
+
+QByteArray GatewayPacketBuilder::BuildSetTerminalModePacket(quint16 wSequence)
+{
+    return ApplicationModePacket(ApplicationCommand_e::SetTerminalMode, QByteArray(), wSequence);
+}
+
+QByteArray GatewayPacketBuilder::BuildSetBootloaderModePacket(quint16 wSequence)
+{
+    return ApplicationModePacket(ApplicationCommand_e::SetBootloaderMode, QByteArray(), wSequence);
+}
+
+QByteArray GatewayPacketBuilder::BuildMetricsQueryPacket(quint16 wSequence)
+{
+    return ApplicationModePacket(ApplicationCommand_e::MetricsQuery, QByteArray(), wSequence);
+}
+
+QByteArray GatewayPacketBuilder::BuildMetricsReplyPacket(const Metrics_t* pMetrics, quint16 wSequence)
+{
+    return ApplicationRecordPacket<Payload::RawMetrics_t>(ApplicationCommand_e::MetricsReply, pMetrics, wSequence);
+}
+
+QByteArray GatewayPacketBuilder::BuildTransmitterLoadMessagePacket(const QByteArray& frame, quint16 wSequence,
+                                                                   quint8 byLifetime)
+{
+    return ApplicationModePacket(ApplicationCommand_e::TransmitterLoadMessage,
+                                 TransmitterMessagePayload(frame, byLifetime), wSequence);
+}
+
+QByteArray GatewayPacketBuilder::BuildTransmitterReplyMessagePacket(const QByteArray& frame, quint16 wSequence,
+                                                                    qint8 chSignalLevel)
+{
+    QByteArray payload = TransmitterMessagePayload(frame, static_cast<quint8>(chSignalLevel));
+    payload.append(ApplicationConstants_t::nReplyMessageTrailerLength, '\0');
+    return ApplicationModePacket(ApplicationCommand_e::TransmitterReplyMessage, payload, wSequence);
+}
+
+QByteArray GatewayPacketBuilder::BuildBroadcastPacket(BroadcastCommand_e command, const quint8* pbPayload,
+                                                      quint16 wPayloadLength, quint16 wSequence)
+{
+    QByteArray payload;
+    if (!WrapPayload(s_sBroadcastFailed, pbPayload, wPayloadLength, payload))
+    {
+        return {};
+    }
+    return BroadcastPacket(command, payload, wSequence);
+}
+
 QByteArray GatewayPacketBuilder::BuildBroadcastRebootPacket(quint16 wSequence)
 {
-    return BuildBroadcastPacket(BroadcastCommand_e::Reboot, QByteArray(), wSequence);
+    return BroadcastPacket(BroadcastCommand_e::Reboot, QByteArray(), wSequence);
 }
 
 QByteArray GatewayPacketBuilder::BuildBroadcastConfigQueryPacket(quint16 wSequence)
 {
-    return BuildBroadcastPacket(BroadcastCommand_e::ConfigQuery, QByteArray(), wSequence);
+    return BroadcastPacket(BroadcastCommand_e::ConfigQuery, QByteArray(), wSequence);
 }
 
 QByteArray GatewayPacketBuilder::BuildBroadcastConfigSetPacket(const BroadcastConfigSet_t* pSet, quint16 wSequence)
 {
-    QByteArray payload;
-    if (!RecordPayload<Payload::RawBroadcastConfigSet_t>(s_sBroadcastFailed, pSet, payload))
-    {
-        return {};
-    }
-    return BuildBroadcastPacket(BroadcastCommand_e::ConfigSet, payload, wSequence);
+    return BroadcastRecordPacket<Payload::RawBroadcastConfigSet_t>(BroadcastCommand_e::ConfigSet, pSet, wSequence);
 }
 
 QByteArray GatewayPacketBuilder::BuildBroadcastConfigReplyPacket(const BroadcastConfigReply_t* pReply,
                                                                  quint16 wSequence)
 {
-    QByteArray payload;
-    if (!RecordPayload<Payload::RawBroadcastConfigReply_t>(s_sBroadcastFailed, pReply, payload))
-    {
-        return {};
-    }
-    return BuildBroadcastPacket(BroadcastCommand_e::ConfigReply, payload, wSequence);
+    return BroadcastRecordPacket<Payload::RawBroadcastConfigReply_t>(BroadcastCommand_e::ConfigReply, pReply,
+                                                                     wSequence);
 }
 
 QByteArray GatewayPacketBuilder::BuildTerminalModePacket(TerminalCommand_e command, Register_e reg, quint8 byValue)
@@ -291,30 +293,12 @@ QByteArray GatewayPacketBuilder::BuildBootloaderModePacket(BootloaderCommand_e c
     {
         return {};
     }
-    return BuildBootloaderModePacket(command, data);
-}
-
-QByteArray GatewayPacketBuilder::BuildBootloaderModePacket(BootloaderCommand_e command, const QByteArray& data)
-{
-    if (command != BootloaderCommand_e::Data)
-    {
-        Utils::LogWarning({s_sBootloaderModeFailed});
-        return {};
-    }
-    if (!FitsLength(s_sBootloaderModeFailed, data.size(), BootloaderConstants_t::nMaxDataLength))
-    {
-        return {};
-    }
-    QByteArray bytes;
-    bytes.reserve(1 + data.size());
-    bytes.append(static_cast<char>(BootloaderConstants_t::byStart));
-    bytes.append(data);
-    return bytes;
+    return BootloaderModePacket(command, data);
 }
 
 QByteArray GatewayPacketBuilder::BuildFirmwareUpdateDataPacket(const QByteArray& data)
 {
-    return BuildBootloaderModePacket(BootloaderCommand_e::Data, data);
+    return BootloaderModePacket(BootloaderCommand_e::Data, data);
 }
 
 QByteArray GatewayPacketBuilder::BuildDummyPacket()

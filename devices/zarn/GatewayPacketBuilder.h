@@ -66,13 +66,6 @@ public:
                                                 quint16 wDataLength);
     static QByteArray BuildFirmwareUpdateDataPacket(const QByteArray& data);
     static QByteArray BuildDummyPacket();
-
-private:
-    static QByteArray BuildApplicationModePacket(ApplicationCommand_e command, const QByteArray& payload,
-                                                 quint16 wSequence);
-    static QByteArray BuildBroadcastPacket(BroadcastCommand_e command, const QByteArray& payload,
-                                           quint16 wSequence);
-    static QByteArray BuildBootloaderModePacket(BootloaderCommand_e command, const QByteArray& data);
 };
 
 } // namespace VRN::Zarn

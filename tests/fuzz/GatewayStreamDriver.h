@@ -60,9 +60,10 @@ public:
     }
 
     // The input at once, and again in pieces of changing size: the packets found must not depend
-    // on how the bytes arrived.
-    static QList<Packet_t> FeedWholeAndInPieces(const uint8_t* data, size_t size, Parse_t parse, Mode_e acceptedMode,
-                                                quint32 dwMaxKept)
+    // on how the bytes arrived. Each packet of the whole input then goes through the framing's own
+    // checks.
+    static void FeedWholeAndInPieces(const uint8_t* data, size_t size, Parse_t parse, Mode_e acceptedMode,
+                                     quint32 dwMaxKept, const std::function<void(const Packet_t&)>& check)
     {
         const QByteArray input(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));
         GatewayStreamDriver whole(parse, acceptedMode, dwMaxKept);
@@ -80,8 +81,8 @@ public:
         for (qsizetype i = 0; i < whole.m_Packets.size(); ++i)
         {
             Require(whole.m_Packets.at(i).SameFields(pieces.m_Packets.at(i)), "the same packets whatever the pieces");
+            check(whole.m_Packets.at(i));
         }
-        return whole.m_Packets;
     }
 
 private:

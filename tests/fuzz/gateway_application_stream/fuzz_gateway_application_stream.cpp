@@ -65,11 +65,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    const auto packets = VRN::Fuzz::GatewayStreamDriver<Packet_t>::FeedWholeAndInPieces(
-        data, size, Parse, Mode_e::Application, Constants_t::dwMaxReceivedPacketLength);
-    for (const Packet_t& packet : packets)
-    {
-        CheckRebuild(packet);
-    }
+    VRN::Fuzz::GatewayStreamDriver<Packet_t>::FeedWholeAndInPieces(
+        data, size, Parse, Mode_e::Application, Constants_t::dwMaxReceivedPacketLength, CheckRebuild);
     return 0;
 }

@@ -61,11 +61,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    const auto packets = VRN::Fuzz::GatewayStreamDriver<Packet_t>::FeedWholeAndInPieces(
-        data, size, Parse, Mode_e::Bootloader, Constants_t::dwAckLength);
-    for (const Packet_t& packet : packets)
-    {
-        Check(packet);
-    }
+    VRN::Fuzz::GatewayStreamDriver<Packet_t>::FeedWholeAndInPieces(
+        data, size, Parse, Mode_e::Bootloader, Constants_t::dwAckLength, Check);
     return 0;
 }

@@ -84,11 +84,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    const auto packets = VRN::Fuzz::GatewayStreamDriver<Packet_t>::FeedWholeAndInPieces(
-        data, size, Parse, Mode_e::Terminal, Constants_t::dwMaxMessageLength);
-    for (const Packet_t& packet : packets)
-    {
-        CheckRebuild(packet);
-    }
+    VRN::Fuzz::GatewayStreamDriver<Packet_t>::FeedWholeAndInPieces(
+        data, size, Parse, Mode_e::Terminal, Constants_t::dwMaxMessageLength, CheckRebuild);
     return 0;
 }
