@@ -2,8 +2,6 @@
 
 #include "core/Utils.h"
 
-#include <QtEndian>
-
 namespace VRN::Zarn
 {
 
@@ -59,6 +57,7 @@ bool WrapPayload(const QString& sFailure, const quint8* pbPayload, quint16 wLeng
     return true;
 }
 
+// 0x01, then the lifetime of a load message or the signal level of a reply, then the frame.
 QByteArray TransmitterMessagePayload(const QByteArray& frame, quint8 bySecond)
 {
     QByteArray payload;
