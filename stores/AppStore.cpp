@@ -15,6 +15,9 @@
 #include <QtConcurrent/QtConcurrentRun>
 #include <QtDebug>
 
+#include <algorithm>
+#include <iterator>
+
 namespace VRN
 {
 

@@ -11,6 +11,7 @@
 #include <QtDebug>
 
 #include <algorithm>
+#include <utility>
 
 namespace VRN
 {

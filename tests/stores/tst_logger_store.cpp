@@ -193,8 +193,8 @@ private Q_SLOTS:
         LogAndWaitForLine(QStringLiteral("producers done"));
 
         const QRegularExpression line(
-            R"(^\{time: \d{4}/\d\d/\d\d \d\d:\d\d:\d\d:\d{1,3}\}, \{thread: (0x[0-9a-f]+)\}, \{file: [^}]*\}, )"
-            R"(\{function: [^}]*\}, \{line: \d+\}, \{type: 4\}, \{category: default\}, )"
+            R"(^\{time: \d{4}/\d\d/\d\d \d\d:\d\d:\d\d:\d{1,3}\}, \{thread: (0x[0-9a-f]+)\}, \{file: .*?\}, )"
+            R"(\{function: .*?\}, \{line: \d+\}, \{type: 4\}, \{category: default\}, )"
             R"(\{msg: thread (\d) record (\d+)\}$)");
         std::vector<int> next(s_nThreads, 0);
         std::vector<QString> threadIds(s_nThreads);
