@@ -212,7 +212,8 @@ private Q_SLOTS:
 
         const StoreProbe::Result_t probe = StoreProbe::Run(m_Home, {"start"});
         QCOMPARE(probe.nExitCode, 0);
-        QVERIFY2(probe.sErrors.contains(QStringLiteral("Loading session file: ") + sSession), qPrintable(probe.sErrors));
+        QVERIFY2(probe.sErrors.contains(QStringLiteral("Loading session file: ") + sSession),
+                 qPrintable(probe.sErrors));
 
         AppStore::GetInstance().SetSessionFileName(QString());
         QVERIFY(!AppStore::GetInstance().HasActiveSessionFile());
@@ -439,7 +440,8 @@ private Q_SLOTS:
 
         const StoreProbe::Result_t theme = StoreProbe::Run(m_Home, {"save-theme", "Lost"}, 1);
         QCOMPARE(theme.nExitCode, 1);
-        QVERIFY2(theme.sErrors.contains(QStringLiteral("Failed to write file: ") + DataFile()), qPrintable(theme.sErrors));
+        QVERIFY2(theme.sErrors.contains(QStringLiteral("Failed to write file: ") + DataFile()),
+                 qPrintable(theme.sErrors));
         QCOMPARE(ReadFile(DataFile()), data);
         QCOMPARE(QDir(DataFolder()).entryList(QDir::Files | QDir::Hidden), QStringList({"KXDataFile.kxd"}));
 
@@ -463,7 +465,9 @@ private Q_SLOTS:
         for (QFStore* pStore : {static_cast<QFStore*>(&VRN::LoggerStore::GetInstance()), static_cast<QFStore*>(&store)})
         {
             connect(pStore, &QFStore::dispatched, this,
-                    [&order, pStore](const QString& type) { order << static_cast<Store*>(pStore)->GetId() + ":" + type; });
+                    [&order, pStore](const QString& type) {
+                        order << static_cast<Store*>(pStore)->GetId() + ":" + type;
+                    });
         }
         AppActionCreator::GetInstance().ExportLogs();
         AppActionCreator::GetInstance().StartUpload(QStringLiteral("zarngatewaystore"), QStringLiteral("m"), {"d"});

@@ -76,8 +76,8 @@ private:
     void WriteTool(const QString& sBody, QFile::Permissions permissions = QFile::ReadOwner | QFile::WriteOwner |
                                                                           QFile::ExeOwner)
     {
-        const QString sScript =
-            QStringLiteral("#!/bin/sh\necho \"$@\" >> '%1'\n%2\n").arg(File("calls"), QString(sBody).replace("%1", m_Files.path()));
+        const QString sBodyHere = QString(sBody).replace(QStringLiteral("%1"), m_Files.path());
+        const QString sScript = QStringLiteral("#!/bin/sh\necho \"$@\" >> '%1'\n%2\n").arg(File("calls"), sBodyHere);
         QVERIFY(WriteFile(MaintenanceTool::GetPath(), sScript.toUtf8()));
         QVERIFY(QFile::setPermissions(MaintenanceTool::GetPath(), permissions));
     }
@@ -121,7 +121,8 @@ private Q_SLOTS:
 
     void ToolLiesBesideTheExecutable()
     {
-        QCOMPARE(MaintenanceTool::GetPath(), QCoreApplication::applicationDirPath() + QStringLiteral("/maintenancetool"));
+        QCOMPARE(MaintenanceTool::GetPath(),
+                 QCoreApplication::applicationDirPath() + QStringLiteral("/maintenancetool"));
     }
 
     void OnlyANamedUpdateFromAToolThatEndedWellCounts_data()

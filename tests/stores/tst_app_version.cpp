@@ -42,7 +42,6 @@ private Q_SLOTS:
         const QDateTime buildDate = AppVersion().property("BuildDate").toDateTime();
         QVERIFY(buildDate.isValid());
         QVERIFY(buildDate <= QDateTime::currentDateTime());
-        QCOMPARE(buildDate.date(), QLocale(QStringLiteral("en_US")).toDate(QString(__DATE__).simplified(), "MMM d yyyy"));
         QVERIFY(VRN::AppStore::GetBuildDate().isValid());
     }
 

@@ -380,6 +380,22 @@ private Q_SLOTS:
         LogAndWaitForLine(QStringLiteral("after a failed export"));
     }
 
+    void ALogFileThatCannotBeOpenedLeavesTheStoreRunning()
+    {
+        // Another home, whose log folder cannot be created: a file holds its name.
+        const VRN::Test::TemporaryHome home;
+        const QString sDataFolder = home.GenericDataPath() + QStringLiteral("/VRN/VRN-UpdateUtility");
+        QVERIFY(QDir().mkpath(sDataFolder));
+        WriteFile(sDataFolder + QStringLiteral("/Logs"), "not a folder");
+
+        const StoreProbe::Result_t probe = StoreProbe::Run(home, {"export-logs", home.Path() + "/logs.zip"});
+        QCOMPARE(probe.nExitCode, 1);
+        QVERIFY2(probe.sErrors.contains(QStringLiteral("Failed to open log file:  \"") + sDataFolder),
+                 qPrintable(probe.sErrors));
+        QVERIFY2(probe.sErrors.contains(QStringLiteral("\"Unable to save log file\"")), qPrintable(probe.sErrors));
+        QVERIFY(!QFileInfo::exists(home.Path() + "/logs.zip"));
+    }
+
     void AFullDiskKeepsAnEarlierExport()
     {
         const QString sTarget = m_sExportFolder + QStringLiteral("/previous.zip");
