@@ -792,10 +792,9 @@ bool GatewayDevice::RequestFirmwareUpdate(const QString& sPackageId)
     {
         return false;
     }
-    // Checked before the gateway leaves its application: an image that cannot be sent must not
-    // strand it in the bootloader.
-    const QByteArray image = m_pPacketController->GetApplicationBinary(sPackageId, s_sUpdateMainTarget);
-    if (!GatewayFwImage::IsSendable(image))
+    // Taken and checked before the gateway leaves its application: an image that cannot be sent
+    // must not strand it in the bootloader.
+    if (!m_Image.Open(m_pPacketController->GetApplicationBinary(sPackageId, s_sUpdateMainTarget)))
     {
         Utils::LogWarning({s_sFwImageNotSendable, GetId(), sPackageId});
         SetUpdateStatus(false, QVariant(), QStringList{s_sFwImageNotSendable});
@@ -805,11 +804,9 @@ bool GatewayDevice::RequestFirmwareUpdate(const QString& sPackageId)
     m_UpdateState = UpdateState_e::Starting;
     if (!SetBootloaderMode())
     {
-        m_UpdateState = UpdateState_e::Idle;
-        SetUpdateStatus(false, QVariant(), QStringList{s_sFailedToSetBootloaderMode});
+        EndUpdate(s_sFailedToSetBootloaderMode);
         return false;
     }
-    m_Image.Open(image);
     m_UpdateState = UpdateState_e::Uploading;
     GetAttributes()->SetValue(DeviceAttributes::Item::sUpdateProgress, 0);
     GetAttributes()->SetValue(DeviceAttributes::Item::sIsUpdating, true);

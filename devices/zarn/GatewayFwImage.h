@@ -26,9 +26,8 @@ public:
     // Percent of the image's bytes sent so far, 0 to 100.
     quint32 GetProgress() const;
 
-    static bool IsSendable(const QByteArray& image);
-
 private:
+    static bool IsSendable(const QByteArray& image);
     static qsizetype LineEnd(const QByteArray& image, qsizetype nStart);
 
     QByteArray m_Image;
