@@ -7,6 +7,7 @@
 // 10 bits per byte and 38400 baud. The host's summed turnaround must stay under 5% of the summed
 // wire time.
 
+#include "bench/BenchSupport.h"
 #include "devices/zarn/UsbGatewayDevice.h"
 #include "firmware/ZarnGatewayFwPacket.h"
 #include "tests/firmware/FirmwareTestKit.h"
@@ -16,11 +17,9 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
-#include <QEventLoop>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QThread>
-#include <QTimer>
 
 #include <algorithm>
 #include <cstdio>
@@ -29,6 +28,8 @@
 namespace
 {
 
+using VRN::Bench::Percentile;
+using VRN::Bench::WaitFor;
 using VRN::Test::UsbGatewayEmulator;
 using VRN::Zarn::GatewayDevice;
 
@@ -58,32 +59,6 @@ QByteArray Image()
         image.append(line).append('\n');
     }
     return image;
-}
-
-// Runs the event loop until the condition holds, checking it whenever the signal comes.
-template <typename Sender_t, typename Signal_t>
-bool WaitFor(const Sender_t* pSender, Signal_t signal, const std::function<bool()>& condition)
-{
-    QEventLoop loop;
-    QObject::connect(pSender, signal, &loop, [&] {
-        if (condition())
-        {
-            loop.quit();
-        }
-    });
-    QTimer::singleShot(s_nGiveUpMs, &loop, &QEventLoop::quit);
-    if (!condition())
-    {
-        loop.exec();
-    }
-    return condition();
-}
-
-double Percentile(QList<qint64> values, double dShare)
-{
-    std::sort(values.begin(), values.end());
-    const auto nIndex = static_cast<qsizetype>(dShare * static_cast<double>(values.size() - 1) + 0.5);
-    return static_cast<double>(values.at(nIndex)) / 1000.0;
 }
 
 // What the emulator counted, read on its own thread.
@@ -156,7 +131,8 @@ int main(int argc, char** argv)
     QTemporaryDir folder;
     const VRN::PacketController::Ptr_t pPackages =
         VRN::Test::MakeFamilyController(VRN::ZarnGatewayFwPacket::Attributes::Item::Family::sZarnGateway);
-    const QString sPackageId = VRN::Test::LoadGatewayPackages(pPackages, folder.path(), {{s_sVersion, image}}).value(s_sVersion);
+    const QString sPackageId =
+        VRN::Test::LoadGatewayPackages(pPackages, folder.path(), {{s_sVersion, image}}).value(s_sVersion);
     if (sPackageId.isEmpty())
     {
         std::fprintf(stderr, "the package was not accepted\n");
@@ -187,14 +163,15 @@ int main(int argc, char** argv)
     {
         QElapsedTimer clock;
         clock.start();
-        WaitFor(pDevice->GetAttributes().data(), &VRN::Attributes::AttributesUpdated,
+        WaitFor(pDevice->GetAttributes().data(), &VRN::Attributes::AttributesUpdated, s_nGiveUpMs,
                 [&] { return !pDevice->IsUpdating(); });
         const double dMilliseconds = static_cast<double>(clock.nsecsElapsed()) / 1e6;
         const bool fUpdated = pDevice->GetValue(VRN::DeviceAttributes::Item::sUpdateMessages).isNull();
         nResult = fUpdated && Report(Measure(*pEmulator), dMilliseconds) ? 0 : 1;
     }
     pDevice->Close();
-    QMetaObject::invokeMethod(pEmulator, [pEmulator] { delete pEmulator; }, Qt::BlockingQueuedConnection);
+    QMetaObject::invokeMethod(
+        pEmulator, [pEmulator] { delete pEmulator; }, Qt::BlockingQueuedConnection);
     gatewayThread.quit();
     gatewayThread.wait();
     return nResult;

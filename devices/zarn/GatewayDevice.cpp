@@ -318,8 +318,8 @@ bool GatewayDevice::IsGatewayDevice()
 bool GatewayDevice::HasText(const QString& sItem, const QString& sSubItem) const
 {
     const QSharedPointer<DeviceAttributes> pAttributes = GetAttributes();
-    const QVariant value = sSubItem.isEmpty() ? pAttributes->GetValue(sItem)
-                                              : pAttributes->GetSubItemValue(sItem, sSubItem);
+    const QVariant value =
+        sSubItem.isEmpty() ? pAttributes->GetValue(sItem) : pAttributes->GetSubItemValue(sItem, sSubItem);
     return !value.toString().isEmpty();
 }
 
@@ -409,8 +409,8 @@ void GatewayDevice::ParseMetricsReplyPayload(const QByteArray& payload)
     const Metrics_t metrics(payload);
     const bool fHasTerminalMode = metrics.wFirmwareVersion > s_wLastFirmwareWithoutTerminal && m_fTerminalModePossible;
     const QSharedPointer<DeviceAttributes> pAttributes = GetAttributes();
-    pAttributes->SetValues({{Item::sSerialNumber, QString::number(metrics.wSerialNumber)},
-                            {Item::sHasTerminalMode, fHasTerminalMode}});
+    pAttributes->SetValues(
+        {{Item::sSerialNumber, QString::number(metrics.wSerialNumber)}, {Item::sHasTerminalMode, fHasTerminalMode}});
     const AttributeItem::ItemViewList_t changed = pAttributes->SetSubItemValues(
         {{Item::sFirmwareVersion, SubItem::sMajor, uint(metrics.wFirmwareVersion >> 8)},
          {Item::sFirmwareVersion, SubItem::sMinor, uint(metrics.wFirmwareVersion & 0xFF)}});
@@ -576,8 +576,8 @@ void GatewayDevice::ReadDevicePayload(VRN::DevicePayload::Ptr_t pPayload)
         const auto byLifetime =
             expireTime.isValid() ? static_cast<quint8>(expireTime.toUInt()) : s_byDefaultBroadcastLifetime;
         StopCurrentBroadcast();
-        WritePacket(
-            GatewayPacketBuilder::BuildTransmitterLoadMessagePacket(pPayload->data, s_wTransactionId.Next(), byLifetime));
+        WritePacket(GatewayPacketBuilder::BuildTransmitterLoadMessagePacket(pPayload->data, s_wTransactionId.Next(),
+                                                                            byLifetime));
         break;
     }
     case Zarn::DevicePayload::StopBroadcast:
@@ -658,7 +658,7 @@ void GatewayDevice::ParseIncomingData()
     }
 }
 
-void GatewayDevice::ParseApplicationModeData()
+void GatewayDevice::ParseStream(const StreamStep_t& parseAndHandleNext)
 {
     const BufferLock_t lock = IncomingBufferLock();
     const QByteArray buffer = m_IncomingBuffer;
@@ -668,16 +668,27 @@ void GatewayDevice::ParseApplicationModeData()
     }
     quint32 dwOffset = 0;
     quint32 dwNext = 0;
-    AppCommand_e command{};
-    quint16 wSequence = 0;
-    QByteArray payload;
-    while (GatewayPacketParser::ParseNextApplicationModePacket(buffer, dwOffset, m_OperationMode, command, wSequence,
-                                                               payload, dwNext))
+    while (parseAndHandleNext(buffer, dwOffset, dwNext))
     {
-        HandleApplicationPacket(command, payload);
         dwOffset = dwNext;
     }
     ConsumeIncomingBytes(dwNext);
+}
+
+void GatewayDevice::ParseApplicationModeData()
+{
+    ParseStream([this](const QByteArray& buffer, quint32 dwOffset, quint32& dwNext) {
+        AppCommand_e command{};
+        quint16 wSequence = 0;
+        QByteArray payload;
+        if (!GatewayPacketParser::ParseNextApplicationModePacket(buffer, dwOffset, m_OperationMode, command, wSequence,
+                                                                 payload, dwNext))
+        {
+            return false;
+        }
+        HandleApplicationPacket(command, payload);
+        return true;
+    });
 }
 
 void GatewayDevice::HandleApplicationPacket(AppCommand_e command, const QByteArray& payload)
@@ -703,20 +714,15 @@ void GatewayDevice::HandleApplicationPacket(AppCommand_e command, const QByteArr
 
 void GatewayDevice::ParseTerminalModeData()
 {
-    const BufferLock_t lock = IncomingBufferLock();
-    const QByteArray buffer = m_IncomingBuffer;
-    if (buffer.isEmpty())
-    {
-        return;
-    }
-    quint32 dwOffset = 0;
-    quint32 dwNext = 0;
-    TerminalCommand_e command{};
-    quint16 wRegister = 0;
-    QByteArray value;
-    while (GatewayPacketParser::ParseNextTerminalModePacket(buffer, dwOffset, m_OperationMode, command, wRegister,
-                                                            value, dwNext))
-    {
+    ParseStream([this](const QByteArray& buffer, quint32 dwOffset, quint32& dwNext) {
+        TerminalCommand_e command{};
+        quint16 wRegister = 0;
+        QByteArray value;
+        if (!GatewayPacketParser::ParseNextTerminalModePacket(buffer, dwOffset, m_OperationMode, command, wRegister,
+                                                              value, dwNext))
+        {
+            return false;
+        }
         if (command == TerminalCommand_e::RegisterValue)
         {
             ParseRegisterReplyPayload(wRegister, value);
@@ -725,9 +731,8 @@ void GatewayDevice::ParseTerminalModeData()
         {
             Utils::LogDebug({s_sFailedToParseUnknownTerminalCommand, QString::number(quint8(command))});
         }
-        dwOffset = dwNext;
-    }
-    ConsumeIncomingBytes(dwNext);
+        return true;
+    });
 }
 
 void GatewayDevice::ParseBootloaderModeData()

@@ -69,8 +69,10 @@ public:
         QStringLiteral("Failed to confirm the device is a ZARN Gateway");
     static inline const QString s_sFailedToSetApplicationMode =
         QStringLiteral("Failed to put ZARN Gateway in Application mode");
-    static inline const QString s_sFailedToSetTerminalMode = QStringLiteral("Failed to put ZARN Gateway in Terminal mode");
-    static inline const QString s_sTerminalModeNotAvailable = QStringLiteral("ZARN Gateway Terminal mode not available");
+    static inline const QString s_sFailedToSetTerminalMode =
+        QStringLiteral("Failed to put ZARN Gateway in Terminal mode");
+    static inline const QString s_sTerminalModeNotAvailable =
+        QStringLiteral("ZARN Gateway Terminal mode not available");
     static inline const QString s_sFailedToSetBootloaderMode =
         QStringLiteral("Failed to put ZARN Gateway in Bootloader mode");
     static inline const QString s_sFailedToReadApplicationAttributes =
@@ -230,6 +232,10 @@ private:
     void WriteInMode(Mode_e mode, const QByteArray& packet);
     QByteArray ConfigQuery() const;
 
+    // Parses a copy of the receive buffer packet by packet from its start, then drops what the
+    // parser has passed: one step takes the packet at or after the offset and handles it.
+    using StreamStep_t = std::function<bool(const QByteArray& buffer, quint32 dwOffset, quint32& dwNext)>;
+    void ParseStream(const StreamStep_t& parseAndHandleNext);
     void ParseApplicationModeData();
     void ParseTerminalModeData();
     void ParseBootloaderModeData();

@@ -56,7 +56,8 @@ quint32 GatewayFwImage::GetProgress() const
         return 0;
     }
     // 64 bits: the product overflows 32 bits from an image of 43 MB on.
-    const quint64 qwPercent = static_cast<quint64>(m_nPosition) * s_qwFullProgress / static_cast<quint64>(m_Image.size());
+    const quint64 qwPercent =
+        static_cast<quint64>(m_nPosition) * s_qwFullProgress / static_cast<quint64>(m_Image.size());
     return static_cast<quint32>(std::min(qwPercent, s_qwFullProgress));
 }
 

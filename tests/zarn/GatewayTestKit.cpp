@@ -40,8 +40,8 @@ QMap<QString, QString> LoadGatewayPackages(const PacketController::Ptr_t& pContr
     for (auto it = imagesByVersion.cbegin(); it != imagesByVersion.cend(); ++it)
     {
         const QList<FpkFixture::Image_t> images{{sMain, QStringLiteral("main.hex"), it.value(), it.key()}};
-        const QByteArray archive =
-            FpkFixture::BuildArchive(FpkFixture::PackageEntries(FpkFixture::Manifest(sFamily, images, it.key()), images));
+        const QByteArray archive = FpkFixture::BuildArchive(
+            FpkFixture::PackageEntries(FpkFixture::Manifest(sFamily, images, it.key()), images));
         if (!FpkFixture::WriteFile(QDir(sFolder).filePath(it.key() + QStringLiteral(".fpk")), archive))
         {
             return {};
@@ -76,9 +76,9 @@ QString DebugLine(const QStringList& parts)
 int CountLinesStartingWith(const MessageCapture& capture, const QString& sStart)
 {
     const QList<MessageCapture::Message_t> messages = capture.Messages();
-    return static_cast<int>(std::count_if(messages.cbegin(), messages.cend(), [&](const MessageCapture::Message_t& message) {
-        return message.sText.startsWith(sStart);
-    }));
+    return static_cast<int>(
+        std::count_if(messages.cbegin(), messages.cend(),
+                      [&](const MessageCapture::Message_t& message) { return message.sText.startsWith(sStart); }));
 }
 
 } // namespace VRN::Test

@@ -16,7 +16,8 @@ namespace VRN::Test
 class UsbGatewayRig
 {
 public:
-    explicit UsbGatewayRig(const PacketController::Ptr_t& pPackages, const UsbGatewayEmulator::Identity_t& identity = {});
+    explicit UsbGatewayRig(const PacketController::Ptr_t& pPackages,
+                           const UsbGatewayEmulator::Identity_t& identity = {});
     ~UsbGatewayRig();
     UsbGatewayRig(const UsbGatewayRig&) = delete;
     UsbGatewayRig& operator=(const UsbGatewayRig&) = delete;

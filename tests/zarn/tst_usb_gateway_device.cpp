@@ -32,8 +32,7 @@ QByteArray Hex(const char* szHex)
 // A transmitter frame as a gateway relays it: marker, signal level, frame of type 2 from
 // transmitter 42, two trailing bytes.
 const QByteArray s_relayedPayload = Hex("01 C4 02 00 0E 02 00 09 00 2A 00 00 00 01 FF FF 00 00");
-const QByteArray s_relayedPacket =
-    Hex("02 00 1C 02 00 0B 00 4C") + s_relayedPayload + Hex("03 AF");
+const QByteArray s_relayedPacket = Hex("02 00 1C 02 00 0B 00 4C") + s_relayedPayload + Hex("03 AF");
 // A frame the gateway is to send to transmitters.
 const QByteArray s_radioFrame = Hex("02 00 0E 02 00 01 00 00 00 2A 2C 01 FF FF");
 
@@ -177,8 +176,8 @@ private Q_SLOTS:
         Emulator().SetSilent(true);
         VRN::Test::MessageCapture capture;
         QVERIFY(!Device()->Init());
-        QCOMPARE(capture.Count(VRN::Test::WarningLine({GatewayDevice::s_sFailedToConfirmVrnGateway,
-                                                       Emulator().ConnectorId()})),
+        QCOMPARE(capture.Count(
+                     VRN::Test::WarningLine({GatewayDevice::s_sFailedToConfirmVrnGateway, Emulator().ConnectorId()})),
                  1);
         QCOMPARE(Device()->GetOperationMode(), Mode_e::None);
         const QByteArray raw = Emulator().RawFromHost();
@@ -206,9 +205,8 @@ private Q_SLOTS:
         QVERIFY(Device()->GetConnector()->Init());
         Emulator().SendRaw(QByteArray(1024 * 1024, 'G'));
         QTRY_COMPARE(Device()->GetIncomingBufferSize(), GatewayDevice::s_nMaxIncomingBufferSize);
-        QCOMPARE(capture.Count(VRN::Test::WarningLine({GatewayDevice::s_sIncomingBufferFull,
-                                                       Emulator().ConnectorId()})),
-                 1);
+        QCOMPARE(
+            capture.Count(VRN::Test::WarningLine({GatewayDevice::s_sIncomingBufferFull, Emulator().ConnectorId()})), 1);
         QVERIFY(Device()->Init());
         QCOMPARE(Device()->GetIncomingBufferSize(), 0);
     }
@@ -274,16 +272,15 @@ private Q_SLOTS:
         QTest::addColumn<QVariantMap>("settings");
         QTest::addColumn<QList<quint16>>("commands");
         QTest::addColumn<QByteArray>("loadHead");
-        QTest::newRow("broadcast, default lifetime") << int(ZarnPayload::GroupBroadcastFrame) << QVariantMap()
-                                                     << QList<quint16>{53, 52} << Hex("01 0A");
+        QTest::newRow("broadcast, default lifetime")
+            << int(ZarnPayload::GroupBroadcastFrame) << QVariantMap() << QList<quint16>{53, 52} << Hex("01 0A");
         QTest::newRow("broadcast, lifetime cut to 8 bits")
-            << int(ZarnPayload::GroupBroadcastFrame)
-            << QVariantMap{{ZarnPayload::Settings::sBroadcastExpireTime, 300}} << QList<quint16>{53, 52}
-            << Hex("01 2C");
+            << int(ZarnPayload::GroupBroadcastFrame) << QVariantMap{{ZarnPayload::Settings::sBroadcastExpireTime, 300}}
+            << QList<quint16>{53, 52} << Hex("01 2C");
         QTest::newRow("one transmitter") << int(ZarnPayload::TransmitterFrame) << QVariantMap() << QList<quint16>{52}
                                          << Hex("01 1E");
-        QTest::newRow("stop the broadcast") << int(ZarnPayload::StopBroadcast) << QVariantMap() << QList<quint16>{53}
-                                            << QByteArray();
+        QTest::newRow("stop the broadcast")
+            << int(ZarnPayload::StopBroadcast) << QVariantMap() << QList<quint16>{53} << QByteArray();
     }
 
     void FramesForTheRadioBecomeLoadMessages()

@@ -92,7 +92,8 @@ private Q_SLOTS:
         m_pPackages = VRN::Test::MakeFamilyController(VRN::ZarnGatewayFwPacket::Attributes::Item::Family::sZarnGateway);
         m_PackageIds = VRN::Test::LoadGatewayPackages(
             m_pPackages, m_Folder.path(),
-            {{s_sVersion, s_image}, {s_sLongLineVersion, QByteArray(VRN::Zarn::GatewayFwImage::s_nMaxLineLength, 'A') + "\n"}});
+            {{s_sVersion, s_image},
+             {s_sLongLineVersion, QByteArray(VRN::Zarn::GatewayFwImage::s_nMaxLineLength, 'A') + "\n"}});
         QCOMPARE(m_PackageIds.size(), 2);
     }
 

@@ -21,7 +21,8 @@ namespace
 const QString s_sVersion = QStringLiteral("1.11.1");
 const QByteArray s_image = QByteArrayLiteral("LINE-0001\nLINE-0002\nLINE-0003\n");
 // The pause, the whole recovery wait and the last probe's round trip.
-constexpr int s_nGiveUpMs = int(GatewayDevice::s_dwDefaultRebootPause + GatewayDevice::s_dwDefaultRecoveryTimeout) + 15000;
+constexpr int s_nGiveUpMs =
+    int(GatewayDevice::s_dwDefaultRebootPause + GatewayDevice::s_dwDefaultRecoveryTimeout) + 15000;
 
 } // namespace
 
@@ -37,7 +38,8 @@ private Q_SLOTS:
         QTemporaryDir folder;
         const VRN::PacketController::Ptr_t pPackages =
             VRN::Test::MakeFamilyController(VRN::ZarnGatewayFwPacket::Attributes::Item::Family::sZarnGateway);
-        const QMap<QString, QString> ids = VRN::Test::LoadGatewayPackages(pPackages, folder.path(), {{s_sVersion, s_image}});
+        const QMap<QString, QString> ids =
+            VRN::Test::LoadGatewayPackages(pPackages, folder.path(), {{s_sVersion, s_image}});
         QCOMPARE(ids.size(), 1);
         const auto timings = GatewayDevice::GetUpdateTimings();
         QCOMPARE(timings.dwRecoveryTimeout, GatewayDevice::s_dwDefaultRecoveryTimeout);
@@ -54,7 +56,8 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(!pDevice->IsUpdating(), s_nGiveUpMs);
 
         QCOMPARE(rig.Emulator().HostPackets(UsbGatewayEmulator::Kind_e::BootloaderLine).size(), 3);
-        QCOMPARE(pDevice->GetValue(DeviceItem::sUpdateMessages), QVariant(QStringList{GatewayDevice::s_sFailedToLoadAttributes}));
+        QCOMPARE(pDevice->GetValue(DeviceItem::sUpdateMessages),
+                 QVariant(QStringList{GatewayDevice::s_sFailedToLoadAttributes}));
         QVERIFY(pDevice->GetValue(DeviceItem::sUpdateProgress).isNull());
         QCOMPARE(capture.Count(VRN::Test::WarningLine({GatewayDevice::s_sFailedToLoadAttributes})), 1);
         // Polled once a second: about forty probes went out, each unheard by the bootloader.

@@ -55,13 +55,17 @@ quint16 Word(const QByteArray& bytes, qsizetype nOffset)
 
 QByteArray Ack(char chCode)
 {
-    return QByteArray("\x02" "A") + chCode + QByteArray("FF\n");
+    return QByteArray("\x02"
+                      "A") +
+           chCode + QByteArray("FF\n");
 }
 
 } // namespace
 
 UsbGatewayEmulator::UsbGatewayEmulator(VirtualUsbRoot& root, const Identity_t& identity, QObject* pParent)
-    : QObject(pParent), m_Root(root), m_Identity(identity)
+    : QObject(pParent)
+    , m_Root(root)
+    , m_Identity(identity)
 {
     m_Clock.start();
     m_pUsbDevice = new VirtualUsbDevice(m_Root, {s_sDescription, m_Identity.sUsbSerial}, this);
@@ -491,8 +495,8 @@ bool UsbGatewayEmulator::TakeBootloaderLine(QByteArray& line)
     }
     // The image's last line may end without a line feed: it is known by its content.
     const QByteArray rest = m_Stream.mid(1);
-    const bool fLastLine = m_nLine < m_ExpectedLines.size() && m_ExpectedLines.at(m_nLine) == rest &&
-                           !rest.endsWith(s_chLineFeed);
+    const bool fLastLine =
+        m_nLine < m_ExpectedLines.size() && m_ExpectedLines.at(m_nLine) == rest && !rest.endsWith(s_chLineFeed);
     if (!fLastLine)
     {
         return false;
@@ -531,7 +535,9 @@ void UsbGatewayEmulator::HandleBootloaderLine(const QByteArray& line)
     if (m_nCorruptAckLine == nLine)
     {
         m_nCorruptAckLine = 0;
-        Acknowledge(QByteArray("\x02" "A.FX\n"), true);
+        Acknowledge(QByteArray("\x02"
+                               "A.FX\n"),
+                    true);
         return;
     }
     char chCode = s_chAccepted;
