@@ -121,16 +121,6 @@ GatewayDevice::OperationMode_e GatewayDevice::GetOperationMode() const
     return m_OperationMode;
 }
 
-void GatewayDevice::SetOperationMode(OperationMode_e mode)
-{
-    m_OperationMode = mode;
-}
-
-bool GatewayDevice::IsTerminalModePossible() const
-{
-    return m_fTerminalModePossible;
-}
-
 void GatewayDevice::SetTerminalModePossible(bool fPossible)
 {
     m_fTerminalModePossible = fPossible;

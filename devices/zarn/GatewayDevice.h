@@ -196,8 +196,6 @@ public:
     qsizetype GetIncomingBufferSize();
 
 protected:
-    void SetOperationMode(OperationMode_e mode);
-    bool IsTerminalModePossible() const;
     void SetTerminalModePossible(bool fPossible);
     // True while Init runs: the device id follows what the gateway reports only then, because
     // the controller files the device under the id it has after Init.

@@ -5,6 +5,7 @@
 #include "tests/zarn/GatewayTestKit.h"
 #include "tests/zarn/UsbGatewayRig.h"
 
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -158,6 +159,7 @@ private Q_SLOTS:
         VerifyEndedWith(QStringList{GatewayDevice::s_sBadBootloaderAck});
         QCOMPARE(capture.Count(VRN::Test::WarningLine({GatewayDevice::s_sBadBootloaderAck, "12345"})), 1);
         QCOMPARE(Device()->GetOperationMode(), Mode_e::Bootloader);
+        QCOMPARE(Device()->GetLastBootloaderAck(), GatewayDevice::AckCode_e('E'));
 
         QVERIFY(Device()->RequestFirmwareUpdate(PackageId()));
         QTRY_VERIFY_WITH_TIMEOUT(!Device()->IsUpdating(), 10000);
@@ -175,6 +177,7 @@ private Q_SLOTS:
         QTest::newRow("corrupt ack") << "corrupt ack" << 2 << GatewayDevice::s_sNoBootloaderAck;
         QTest::newRow("unplugged") << "unplug" << 2 << GatewayDevice::s_sDisconnectedDuringUpdate;
         QTest::newRow("not back in time") << "late" << 3 << GatewayDevice::s_sFailedToLoadAttributes;
+        QTest::newRow("link reported lost") << "link lost" << 1 << GatewayDevice::s_sDisconnectedDuringUpdate;
     }
 
     void FailedUploadEndsWithItsReason()
@@ -195,14 +198,21 @@ private Q_SLOTS:
         {
             Emulator().UnplugAtLine(2);
         }
-        else
+        else if (fault == "late")
         {
             Emulator().SetRebootTime(int(s_testTimings.dwRecoveryTimeout) * 3);
         }
         VRN::Test::MessageCapture capture;
+        QSignalSpy disconnected(Device().data(), &VRN::Device::Disconnected);
         QVERIFY(Device()->RequestFirmwareUpdate(PackageId()));
+        if (fault == "link lost")
+        {
+            // As the USB layer reports a write that no longer makes progress.
+            Q_EMIT Device()->GetConnector()->Disconnected();
+            QCOMPARE(disconnected.count(), 1);
+        }
         QTRY_VERIFY_WITH_TIMEOUT(!Device()->IsUpdating(), 10000);
-        QCOMPARE(Lines().size(), lines);
+        QTRY_COMPARE(Lines().size(), lines);
         VerifyEndedWith(QStringList{reason});
         // The wait for the gateway's return names no device.
         QStringList warning{reason};
