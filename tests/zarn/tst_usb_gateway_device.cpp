@@ -133,6 +133,18 @@ private Q_SLOTS:
         QVERIFY(!Device()->GetValue(DeviceItem::sIsUpdateable).toBool());
     }
 
+    void UnreadBootloaderRevisionLeavesTheGatewayNotUpdateable()
+    {
+        Start();
+        Emulator().IgnoreRegister(16);
+        VRN::Test::MessageCapture capture;
+        QVERIFY(Device()->Init());
+        QCOMPARE(Value(Item::sBootloaderVersion), QStringLiteral("1.10"));
+        QVERIFY(!Device()->GetValue(DeviceItem::sIsUpdateable).toBool());
+        QCOMPARE(capture.Count(VRN::Test::WarningLine({GatewayDevice::s_sFailedToReadTerminalAttributes, "12345"})), 1);
+        QCOMPARE(Device()->GetOperationMode(), Mode_e::Application);
+    }
+
     void ProbeTakesALateAnswer()
     {
         Start();

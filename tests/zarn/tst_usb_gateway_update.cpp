@@ -23,7 +23,10 @@ namespace
 
 const QString s_sVersion = QStringLiteral("1.11.1");
 const QString s_sLongLineVersion = QStringLiteral("1.11.2");
+const QString s_sOpenEndVersion = QStringLiteral("1.11.3");
 const QByteArray s_image = QByteArrayLiteral("LINE-0001\nLINE-0002\nLINE-0003\n");
+// The same lines, the last one without its line feed, and a carriage return before one.
+const QByteArray s_openEndImage = QByteArrayLiteral("LINE-0001\nLINE-0002\r\nLINE-0003");
 // What the gateway reports after the update: 1.11, revision 1.
 constexpr quint16 s_wNewFirmware = 0x010B;
 constexpr quint8 s_byNewRevision = 1;
@@ -50,12 +53,13 @@ private:
     QString PackageId() const { return m_PackageIds.value(s_sVersion); }
 
     // A gateway that expects the image, initialised; the progress values it reports are recorded.
-    void Start(UsbGatewayEmulator::Mode_e mode = UsbGatewayEmulator::Mode_e::Application)
+    void Start(UsbGatewayEmulator::Mode_e mode = UsbGatewayEmulator::Mode_e::Application,
+               const QByteArray& image = s_image)
     {
         m_pRig = std::make_unique<VRN::Test::UsbGatewayRig>(m_pPackages);
         QVERIFY(m_pRig->IsValid());
         Emulator().SetMode(mode);
-        Emulator().ExpectImage(s_image);
+        Emulator().ExpectImage(image);
         Emulator().SetVersionAfterUpdate(s_wNewFirmware, s_byNewRevision);
         QVERIFY(Device()->Init());
         m_Progress.clear();
@@ -94,8 +98,9 @@ private Q_SLOTS:
         m_PackageIds = VRN::Test::LoadGatewayPackages(
             m_pPackages, m_Folder.path(),
             {{s_sVersion, s_image},
-             {s_sLongLineVersion, QByteArray(VRN::Zarn::GatewayFwImage::s_nMaxLineLength, 'A') + "\n"}});
-        QCOMPARE(m_PackageIds.size(), 2);
+             {s_sLongLineVersion, QByteArray(VRN::Zarn::GatewayFwImage::s_nMaxLineLength, 'A') + "\n"},
+             {s_sOpenEndVersion, s_openEndImage}});
+        QCOMPARE(m_PackageIds.size(), 3);
     }
 
     void cleanupTestCase() { GatewayDevice::SetUpdateTimings({}); }
@@ -104,21 +109,33 @@ private Q_SLOTS:
 
     void UploadSendsTheImageLineByLine_data()
     {
+        QTest::addColumn<QString>("package");
         QTest::addColumn<int>("rebootTime");
-        QTest::newRow("back at once") << 50;
-        QTest::newRow("comes back late") << 1500;
+        QTest::addColumn<QList<QByteArray>>("lines");
+        QTest::addColumn<QList<QVariant>>("progress");
+        const QList<QByteArray> lines{"\x02LINE-0001\n", "\x02LINE-0002\n", "\x02LINE-0003\n"};
+        const QList<QVariant> progress{0, 33, 66, 100, QVariant()};
+        QTest::newRow("back at once") << s_sVersion << 50 << lines << progress;
+        QTest::newRow("comes back late") << s_sVersion << 1500 << lines << progress;
+        QTest::newRow("last line without line feed")
+            << s_sOpenEndVersion << 50 << QList<QByteArray>{"\x02LINE-0001\n", "\x02LINE-0002\r\n", "\x02LINE-0003"}
+            << QList<QVariant>{0, 33, 70, 100, QVariant()};
     }
 
     void UploadSendsTheImageLineByLine()
     {
+        QFETCH(QString, package);
         QFETCH(int, rebootTime);
-        Start();
+        QFETCH(QList<QByteArray>, lines);
+        QFETCH(QList<QVariant>, progress);
+        Start(UsbGatewayEmulator::Mode_e::Application, package == s_sVersion ? s_image : s_openEndImage);
         Emulator().SetRebootTime(rebootTime);
         const qsizetype nBefore = Emulator().HostPackets().size();
-        QVERIFY(Device()->RequestFirmwareUpdate(PackageId()));
+        const QString sPackageId = m_PackageIds.value(package);
+        QVERIFY(Device()->RequestFirmwareUpdate(sPackageId));
         QVERIFY(Device()->IsUpdating());
         QCOMPARE(Device()->GetConnectorValue(VRN::UsbConnector::Attributes::Item::sBaudRate), QVariant(38400u));
-        QVERIFY(!Device()->RequestFirmwareUpdate(PackageId()));
+        QVERIFY(!Device()->RequestFirmwareUpdate(sPackageId));
         QTRY_VERIFY_WITH_TIMEOUT(!Device()->IsUpdating(), 10000);
 
         const QList<UsbGatewayEmulator::HostPacket_t> packets = Emulator().HostPackets().mid(nBefore);
@@ -128,7 +145,6 @@ private Q_SLOTS:
         QCOMPARE(packets.at(0).dwBaudRate, 115200u);
         QCOMPARE(packets.at(1).kind, Kind_e::Dummy);
         QCOMPARE(packets.at(1).dwBaudRate, 38400u);
-        const QList<QByteArray> lines{"\x02LINE-0001\n", "\x02LINE-0002\n", "\x02LINE-0003\n"};
         for (int i = 0; i < lines.size(); ++i)
         {
             QCOMPARE(packets.at(2 + i).kind, Kind_e::BootloaderLine);
@@ -140,7 +156,7 @@ private Q_SLOTS:
         QCOMPARE(Emulator().Failure(), QString());
         QCOMPARE(Emulator().DroppedBytes(), quint64(0));
 
-        QCOMPARE(m_Progress, (QList<QVariant>{0, 33, 66, 100, QVariant()}));
+        QCOMPARE(m_Progress, progress);
         QCOMPARE(m_pRig->Value(DeviceItem::sFirmwareVersion), s_sNewVersion);
         VerifyEndedWith(QVariant());
         QCOMPARE(Device()->GetId(), QStringLiteral("12345"));

@@ -187,6 +187,11 @@ void UsbGatewayEmulator::IgnoreBootloaderSwitch(bool fIgnore)
     m_fIgnoreBootloaderSwitch = fIgnore;
 }
 
+void UsbGatewayEmulator::IgnoreRegister(quint16 wRegister)
+{
+    m_IgnoredRegisters.append(wRegister);
+}
+
 void UsbGatewayEmulator::Unplug()
 {
     delete m_pWriteNotifier;
@@ -435,17 +440,17 @@ void UsbGatewayEmulator::HandleTerminal(const QByteArray& message)
         return;
     }
     const quint16 wRegister = static_cast<quint16>(read.captured(1).toUInt());
-    bool fKnown = false;
-    const QString sValue = RegisterValue(wRegister, fKnown);
-    if (fKnown)
+    bool fAnswered = false;
+    const QString sValue = RegisterValue(wRegister, fAnswered);
+    if (fAnswered)
     {
         Reply(QStringLiteral("$REG,%1,%2\r").arg(wRegister).arg(sValue).toLatin1());
     }
 }
 
-QString UsbGatewayEmulator::RegisterValue(quint16 wRegister, bool& fKnown) const
+QString UsbGatewayEmulator::RegisterValue(quint16 wRegister, bool& fAnswered) const
 {
-    fKnown = true;
+    fAnswered = !m_IgnoredRegisters.contains(wRegister);
     switch (wRegister)
     {
     case 2:
@@ -463,7 +468,7 @@ QString UsbGatewayEmulator::RegisterValue(quint16 wRegister, bool& fKnown) const
     case 16:
         return QString::number(m_Identity.abBootloaderVersion[wRegister - 14]);
     default:
-        fKnown = false;
+        fAnswered = false;
         return {};
     }
 }

@@ -29,7 +29,7 @@ namespace VRN::Test
 // Misbehaviours on request: silence, answering only the n-th configuration query, starting in the
 // bootloader, from a given line no, a bad or a corrupt acknowledgement or an unplug, staying in
 // the bootloader, coming back late, garbage before the next reply, ignoring the switch to the
-// bootloader.
+// bootloader, leaving a register unanswered.
 class UsbGatewayEmulator : public QObject
 {
     Q_OBJECT
@@ -114,6 +114,8 @@ public:
     void StayInBootloader(bool fStay);
     void SendGarbageBeforeNextReply(const QByteArray& garbage);
     void IgnoreBootloaderSwitch(bool fIgnore);
+    // Reads of this terminal register go unanswered.
+    void IgnoreRegister(quint16 wRegister);
     void Unplug();
 
     QList<HostPacket_t> HostPackets() const;
@@ -155,7 +157,7 @@ private:
     void FlushPending();
     QByteArray ConfigReply(quint16 wSequence) const;
     QByteArray MetricsReply(quint16 wSequence) const;
-    QString RegisterValue(quint16 wRegister, bool& fKnown) const;
+    QString RegisterValue(quint16 wRegister, bool& fAnswered) const;
     void Record(Kind_e kind, const QByteArray& bytes, quint16 wCommand = 0, const QByteArray& payload = {});
 
     VirtualUsbRoot& m_Root;
@@ -190,6 +192,7 @@ private:
     bool m_fStayInBootloader = false;
     QByteArray m_Garbage;
     bool m_fIgnoreBootloaderSwitch = false;
+    QList<quint16> m_IgnoredRegisters;
 
     QElapsedTimer m_Clock;
     qint64 m_nAckSentAt = -1;
