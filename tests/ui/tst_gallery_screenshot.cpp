@@ -10,6 +10,11 @@
 #include <QtTest>
 
 #include <cstdio>
+#include <cstring>
+#include <memory>
+
+#include <dlfcn.h>
+#include <link.h>
 
 using VRN::AppStyle;
 
@@ -25,6 +30,20 @@ QString ScreenshotPath(const QString& sSuffix)
 {
     QString sPath = QStringLiteral(VRN_GALLERY_PNG);
     return sPath.insert(sPath.lastIndexOf(QLatin1Char('.')), sSuffix);
+}
+
+// Mesa unloads its DRI driver when the display closes, before the leak check at exit runs, so
+// the memory the driver holds through its own globals would be reported as lost; kept loaded,
+// the driver still reaches it.
+void KeepGraphicsDriverLoaded()
+{
+    dl_iterate_phdr(
+        [](dl_phdr_info* pInfo, size_t, void*) {
+            if (std::strstr(pInfo->dlpi_name, "/dri/"))
+                dlopen(pInfo->dlpi_name, RTLD_LAZY | RTLD_NOLOAD | RTLD_NODELETE);
+            return 0;
+        },
+        nullptr);
 }
 
 // Whether two colours differ by no more than a little anti-aliasing in each channel.
@@ -48,6 +67,7 @@ class TestGalleryScreenshot : public QObject
 
 private slots:
     void initTestCase();
+    void cleanupTestCase();
     void init();
     void galleryShowsTheStyledControls();
     void galleryShowsBothPopups();
@@ -55,24 +75,29 @@ private slots:
 private:
     QImage Grab(const QString& sSuffix);
 
-    QQuickView* m_pView = nullptr;
+    std::unique_ptr<QQuickView> m_pView;
 };
 
 void TestGalleryScreenshot::initTestCase()
 {
     VRN::AppFonts::Register();
     AppStyle::Select();
-    m_pView = new QQuickView;
-    connect(this, &QObject::destroyed, m_pView, &QObject::deleteLater);
+    m_pView = std::make_unique<QQuickView>();
     AppStyle::AddImportPaths(*m_pView->engine());
     m_pView->setSource(QUrl::fromLocalFile(QStringLiteral(VRN_GALLERY_QML)));
     QVERIFY2(m_pView->status() == QQuickView::Ready, qPrintable(m_pView->errors().isEmpty() ? QString() : m_pView->errors().constFirst().toString()));
     m_pView->show();
-    QVERIFY(QTest::qWaitForWindowExposed(m_pView));
+    QVERIFY(QTest::qWaitForWindowExposed(m_pView.get()));
     // Active, so the focused button shows its focus frame.
     m_pView->requestActivate();
-    QVERIFY(QTest::qWaitForWindowActive(m_pView));
+    QVERIFY(QTest::qWaitForWindowActive(m_pView.get()));
     QCOMPARE(m_pView->size(), s_GallerySize);
+    KeepGraphicsDriverLoaded();
+}
+
+void TestGalleryScreenshot::cleanupTestCase()
+{
+    m_pView.reset();
 }
 
 // A warning from QML (a failed binding, a missing font file) fails the test.

@@ -91,11 +91,11 @@ void TestStyleModule::dropShadowFollowsTheApplicationOption()
     QFETCH(QVariant, options);
     QFETCH(bool, fExpected);
     // The switch is read once, when the singleton is created: every case needs its own engine.
-    QQmlEngine engine;
-    AppStyle::AddImportPaths(engine);
     QQmlPropertyMap store;
     if (options.isValid())
         store.insert(QStringLiteral("AppOptions"), options);
+    QQmlEngine engine;
+    AppStyle::AddImportPaths(engine);
     if (fStore)
         engine.rootContext()->setContextProperty(QStringLiteral("AppStore"), &store);
     const QmlSnippet snippet(engine, "import QtQml\nimport VrnStyle\nQtObject { readonly property bool shadow: Style.dropShadowEnabled }");
