@@ -122,9 +122,12 @@ QtObject {
     }
 
     // Black or white text, whichever reads better on the given background: white while its
-    // WCAG contrast with the background is at least 2.75.
+    // WCAG contrast with the background is at least 2.75, and for what is no colour at all
+    // (as on the application's dark background).
     function getTextColor(background) {
         const colour = Qt.lighter(background, 1.0)
+        if (!colour)
+            return colors.white
         const linear = channel => channel <= 0.04045 ? channel / 12.92
                                                      : Math.pow((channel + 0.055) / 1.055, 2.4)
         const luminance = 0.2126 * linear(colour.r) + 0.7152 * linear(colour.g)

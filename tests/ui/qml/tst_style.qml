@@ -21,6 +21,8 @@ TestCase {
             { tag: "black", background: "#000000", expected: "#FFFFFF" },
             { tag: "colour name", background: "teal", expected: "#FFFFFF" },
             { tag: "colour value", background: Qt.rgba(1, 1, 1, 1), expected: "#000000" },
+            { tag: "no colour", background: "nonsense", expected: "#FFFFFF" },
+            { tag: "nothing", background: undefined, expected: "#FFFFFF" },
         ]
     }
 
