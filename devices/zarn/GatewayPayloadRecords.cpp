@@ -1,8 +1,7 @@
 #include "devices/zarn/GatewayPayloadRecords.h"
 
 #include "core/Utils.h"
-
-#include <QtEndian>
+#include "devices/zarn/WireField.h"
 
 #include <algorithm>
 #include <cstring>
@@ -12,40 +11,6 @@ namespace VRN::Zarn::GatewayDevicePayload::Packet::Payload
 
 namespace
 {
-
-// A text field is read up to its first zero byte and never beyond its end.
-template <size_t N>
-QString ReadText(const quint8 (&field)[N])
-{
-    const auto* pText = reinterpret_cast<const char*>(field);
-    return QString::fromLatin1(pText, static_cast<qsizetype>(strnlen(pText, N)));
-}
-
-template <size_t N>
-void WriteText(const QString& sText, quint8 (&field)[N])
-{
-    Utils::ConvertAndFill(sText, field, static_cast<uint32_t>(N));
-}
-
-quint16 Read16(const quint8 (&field)[2])
-{
-    return qFromBigEndian<quint16>(field);
-}
-
-quint32 Read32(const quint8 (&field)[4])
-{
-    return qFromBigEndian<quint32>(field);
-}
-
-void Write16(quint16 wValue, quint8 (&field)[2])
-{
-    qToBigEndian(wValue, field);
-}
-
-void Write32(quint32 dwValue, quint8 (&field)[4])
-{
-    qToBigEndian(dwValue, field);
-}
 
 quint8 ToByte(const QVariant& value)
 {
@@ -103,14 +68,14 @@ Config_t::Config_t(const QByteArray& payload)
 }
 
 Config_t::Config_t(const RawConfig_t& raw)
-    : sName(ReadText(raw.abName))
+    : sName(WireField::ReadText(raw.abName))
     , byRfChannel(raw.byRfChannel)
     , byRfPower(raw.byRfPower)
     , byRetryCount(raw.byRetryCount)
-    , wRetryInterval(Read16(raw.abRetryInterval))
+    , wRetryInterval(WireField::ReadBig<quint16>(raw.abRetryInterval))
     , byEthernetDisconnectOnIdle(raw.byEthernetDisconnectOnIdle)
-    , wEthernetIdleDisconnectTime(Read16(raw.abEthernetIdleDisconnectTime))
-    , wVisibleTransmitterExpireTime(Read16(raw.abVisibleTransmitterExpireTime))
+    , wEthernetIdleDisconnectTime(WireField::ReadBig<quint16>(raw.abEthernetIdleDisconnectTime))
+    , wVisibleTransmitterExpireTime(WireField::ReadBig<quint16>(raw.abVisibleTransmitterExpireTime))
     , byBacklightEnable(raw.byBacklightEnable)
 {
 }
@@ -131,14 +96,14 @@ RawConfig_t::RawConfig_t(const Config_t* pConfig)
     {
         return;
     }
-    WriteText(pConfig->sName, abName);
+    WireField::WriteText(abName, pConfig->sName);
     byRfChannel = pConfig->byRfChannel;
     byRfPower = pConfig->byRfPower;
     byRetryCount = pConfig->byRetryCount;
-    Write16(pConfig->wRetryInterval, abRetryInterval);
+    WireField::WriteBig(abRetryInterval, pConfig->wRetryInterval);
     byEthernetDisconnectOnIdle = pConfig->byEthernetDisconnectOnIdle;
-    Write16(pConfig->wEthernetIdleDisconnectTime, abEthernetIdleDisconnectTime);
-    Write16(pConfig->wVisibleTransmitterExpireTime, abVisibleTransmitterExpireTime);
+    WireField::WriteBig(abEthernetIdleDisconnectTime, pConfig->wEthernetIdleDisconnectTime);
+    WireField::WriteBig(abVisibleTransmitterExpireTime, pConfig->wVisibleTransmitterExpireTime);
     byBacklightEnable = pConfig->byBacklightEnable;
 }
 
@@ -167,10 +132,10 @@ Metrics_t::Metrics_t(const QByteArray& payload)
 Metrics_t::Metrics_t(const RawMetrics_t& raw)
     : byProductId(raw.byProductId)
     , byHardwareVersion(raw.byHardwareVersion)
-    , wFirmwareVersion(Read16(raw.abFirmwareVersion))
-    , wSerialNumber(Read16(raw.abSerialNumber))
-    , wTxMessagesInQueue(Read16(raw.abTxMessagesInQueue))
-    , wVisibleTransmitters(Read16(raw.abVisibleTransmitters))
+    , wFirmwareVersion(WireField::ReadBig<quint16>(raw.abFirmwareVersion))
+    , wSerialNumber(WireField::ReadBig<quint16>(raw.abSerialNumber))
+    , wTxMessagesInQueue(WireField::ReadBig<quint16>(raw.abTxMessagesInQueue))
+    , wVisibleTransmitters(WireField::ReadBig<quint16>(raw.abVisibleTransmitters))
 {
 }
 
@@ -189,10 +154,10 @@ RawMetrics_t::RawMetrics_t(const Metrics_t* pMetrics)
     }
     byProductId = pMetrics->byProductId;
     byHardwareVersion = pMetrics->byHardwareVersion;
-    Write16(pMetrics->wFirmwareVersion, abFirmwareVersion);
-    Write16(pMetrics->wSerialNumber, abSerialNumber);
-    Write16(pMetrics->wTxMessagesInQueue, abTxMessagesInQueue);
-    Write16(pMetrics->wVisibleTransmitters, abVisibleTransmitters);
+    WireField::WriteBig(abFirmwareVersion, pMetrics->wFirmwareVersion);
+    WireField::WriteBig(abSerialNumber, pMetrics->wSerialNumber);
+    WireField::WriteBig(abTxMessagesInQueue, pMetrics->wTxMessagesInQueue);
+    WireField::WriteBig(abVisibleTransmitters, pMetrics->wVisibleTransmitters);
 }
 
 MessageKill_t::MessageKill_t(const QVariant& messageId)
@@ -211,7 +176,7 @@ MessageKill_t::MessageKill_t(const QByteArray& payload)
 }
 
 MessageKill_t::MessageKill_t(const RawMessageKill_t& raw)
-    : wMessageId(Read16(raw.abMessageId))
+    : wMessageId(WireField::ReadBig<quint16>(raw.abMessageId))
 {
 }
 
@@ -224,7 +189,7 @@ RawMessageKill_t::RawMessageKill_t(const MessageKill_t* pMessageKill)
 {
     if (pMessageKill != nullptr)
     {
-        Write16(pMessageKill->wMessageId, abMessageId);
+        WireField::WriteBig(abMessageId, pMessageKill->wMessageId);
     }
 }
 
@@ -244,12 +209,12 @@ NetworkSettings_t::NetworkSettings_t(const QVariant& macAddress, const QVariant&
 NetworkSettings_t::NetworkSettings_t(const RawNetworkSettings_t& raw)
     : sMacAddress(Utils::MacAddressFromBytes(
         QByteArray(reinterpret_cast<const char*>(raw.abMacAddress), s_nMacAddressLength)))
-    , dwIpAddress(Read32(raw.abIpAddress))
-    , dwSubnetMask(Read32(raw.abSubnetMask))
-    , dwGatewayIp(Read32(raw.abGatewayIp))
-    , dwDnsServer(Read32(raw.abDnsServer))
+    , dwIpAddress(WireField::ReadBig<quint32>(raw.abIpAddress))
+    , dwSubnetMask(WireField::ReadBig<quint32>(raw.abSubnetMask))
+    , dwGatewayIp(WireField::ReadBig<quint32>(raw.abGatewayIp))
+    , dwDnsServer(WireField::ReadBig<quint32>(raw.abDnsServer))
     , byDhcp(raw.byDhcp)
-    , sName(ReadText(raw.abName))
+    , sName(WireField::ReadText(raw.abName))
 {
 }
 
@@ -264,12 +229,12 @@ RawNetworkSettings_t::RawNetworkSettings_t(const NetworkSettings_t& settings)
 {
     const QByteArray mac = Utils::MacAddressFromString(settings.sMacAddress);
     std::memcpy(abMacAddress, mac.constData(), std::min<size_t>(sizeof(abMacAddress), static_cast<size_t>(mac.size())));
-    Write32(settings.dwIpAddress, abIpAddress);
-    Write32(settings.dwSubnetMask, abSubnetMask);
-    Write32(settings.dwGatewayIp, abGatewayIp);
-    Write32(settings.dwDnsServer, abDnsServer);
+    WireField::WriteBig(abIpAddress, settings.dwIpAddress);
+    WireField::WriteBig(abSubnetMask, settings.dwSubnetMask);
+    WireField::WriteBig(abGatewayIp, settings.dwGatewayIp);
+    WireField::WriteBig(abDnsServer, settings.dwDnsServer);
     byDhcp = settings.byDhcp;
-    WriteText(settings.sName, abName);
+    WireField::WriteText(abName, settings.sName);
 }
 
 BroadcastConfigReply_t::BroadcastConfigReply_t(const QVariant& macAddress, const QVariant& ipAddress,
@@ -300,9 +265,9 @@ BroadcastConfigReply_t::BroadcastConfigReply_t(const QByteArray& payload)
 
 BroadcastConfigReply_t::BroadcastConfigReply_t(const RawBroadcastConfigReply_t& raw)
     : NetworkSettings_t(raw.network)
-    , wProductId(Read16(raw.abProductId))
-    , sModelName(ReadText(raw.abModelName))
-    , dwSerialNumber(Read32(raw.abSerialNumber))
+    , wProductId(WireField::ReadBig<quint16>(raw.abProductId))
+    , sModelName(WireField::ReadText(raw.abModelName))
+    , dwSerialNumber(WireField::ReadBig<quint32>(raw.abSerialNumber))
     , byFirmwareMajor(raw.byFirmwareMajor)
     , byFirmwareMinor(raw.byFirmwareMinor)
     , byFirmwareRevision(raw.byFirmwareRevision)
@@ -327,9 +292,9 @@ RawBroadcastConfigReply_t::RawBroadcastConfigReply_t(const BroadcastConfigReply_
         return;
     }
     network = RawNetworkSettings_t(*pReply);
-    Write16(pReply->wProductId, abProductId);
-    WriteText(pReply->sModelName, abModelName);
-    Write32(pReply->dwSerialNumber, abSerialNumber);
+    WireField::WriteBig(abProductId, pReply->wProductId);
+    WireField::WriteText(abModelName, pReply->sModelName);
+    WireField::WriteBig(abSerialNumber, pReply->dwSerialNumber);
     byFirmwareMajor = pReply->byFirmwareMajor;
     byFirmwareMinor = pReply->byFirmwareMinor;
     byFirmwareRevision = pReply->byFirmwareRevision;

@@ -12,4 +12,10 @@ inline QString WarningLine(const QStringList& parts)
     return QStringLiteral("\"[WRN] %1\"").arg(parts.join(QStringLiteral(" - ")));
 }
 
+// The same for a debug message.
+inline QString DebugLine(const QStringList& parts)
+{
+    return QStringLiteral("\"[DBG] %1\"").arg(parts.join(QStringLiteral(" - ")));
+}
+
 } // namespace VRN::Test
