@@ -34,9 +34,10 @@ namespace VRN::Zarn
 // IncomingBufferLock and then calls ParseIncomingData, and calls GatewayDevice::Init once its
 // link is open.
 //
-// Init runs on a pool thread of the device controller and waits for the gateway in short nested
-// event loops there. After an upload the device waits for the gateway on timers, so no long wait
-// nests on the main thread.
+// Init runs on a pool thread of the device controller. Probes, switches and reads wait for the
+// gateway in short nested event loops (500 ms at most each) on the device's thread; the long waits
+// of an update (acknowledgements, the pause after the last line, the gateway's return) run on a
+// timer, so none of them nests on the main thread.
 class GatewayDevice : public Device
 {
     Q_OBJECT
