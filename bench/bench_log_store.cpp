@@ -1,8 +1,9 @@
-// Log records from four threads through the log store, as the logging core hands them over:
-// the cost of one log call on the calling thread, the writer thread's throughput, and the main
-// thread's share for the rows of logModel, in two runs of different size (the share per record
-// must not grow with the number of records). Every record must reach the file, in order per
-// thread. Runs in a temporary home, so no real log folder is touched.
+// Log records from four threads through the log store: the cost of one log call on the calling
+// thread (a Qt message through the logging core, and the store's own hand-over of a record that
+// is already made), the writer thread's throughput, and the main thread's share for the rows of
+// logModel, in runs of different size (the share per record must not grow with the number of
+// records). Every record must reach the file, in order per thread. Runs in a temporary home, so
+// no real log folder is touched.
 #include "core/LoggerHub.h"
 #include "stores/LoggerStore.h"
 #include "tests/support/TemporaryHome.h"
@@ -76,7 +77,31 @@ bool AllRecordsInOrder(const QString& sPath, int nRun, int nPerThread)
     return std::all_of(next.cbegin(), next.cend(), [nPerThread](int nCount) { return nCount == nPerThread; });
 }
 
-bool RunOnce(QCoreApplication& application, VRN::LoggerStore& store, int nRun, int nRecords)
+// How a producer logs: a Qt message, as the application's code does, or a record handed
+// straight to the store, which leaves out the logging core's formatting and time stamp.
+enum class Path_e
+{
+    QtMessage,
+    HandOver
+};
+
+void LogOne(VRN::LoggerStore& store, Path_e path, int nRun, int nThread, int i, double& dCallNs)
+{
+    if (path == Path_e::QtMessage)
+    {
+        const Clock_t::time_point before = Clock_t::now();
+        qInfo("bench %d %d %d", nRun, nThread, i);
+        dCallNs = std::chrono::duration<double, std::nano>(Clock_t::now() - before).count();
+        return;
+    }
+    const QMessageLogContext context(__FILE__, __LINE__, Q_FUNC_INFO, "default");
+    const VRN::LogData record(QtInfoMsg, context, QString::asprintf("bench %d %d %d", nRun, nThread, i));
+    const Clock_t::time_point before = Clock_t::now();
+    store.LogHandler(record);
+    dCallNs = std::chrono::duration<double, std::nano>(Clock_t::now() - before).count();
+}
+
+bool RunOnce(QCoreApplication& application, VRN::LoggerStore& store, Path_e path, int nRun, int nRecords)
 {
     const int nPerThread = nRecords / s_nThreads;
     std::vector<std::vector<double>> callNs(s_nThreads, std::vector<double>(static_cast<size_t>(nPerThread)));
@@ -89,13 +114,10 @@ bool RunOnce(QCoreApplication& application, VRN::LoggerStore& store, int nRun, i
     std::vector<std::thread> producers;
     for (int t = 0; t < s_nThreads; ++t)
     {
-        producers.emplace_back([t, nRun, nPerThread, &callNs, &nFinished] {
+        producers.emplace_back([&store, path, t, nRun, nPerThread, &callNs, &nFinished] {
             for (int i = 0; i < nPerThread; ++i)
             {
-                const Clock_t::time_point before = Clock_t::now();
-                qInfo("bench %d %d %d", nRun, t, i);
-                callNs[t][static_cast<size_t>(i)] =
-                    std::chrono::duration<double, std::nano>(Clock_t::now() - before).count();
+                LogOne(store, path, nRun, t, i, callNs[t][static_cast<size_t>(i)]);
             }
             ++nFinished;
         });
@@ -149,8 +171,9 @@ bool RunOnce(QCoreApplication& application, VRN::LoggerStore& store, int nRun, i
         return all[std::min(all.size() - 1, static_cast<size_t>(dFraction * static_cast<double>(all.size())))] / 1e3;
     };
     const bool bComplete = AllRecordsInOrder(store.GetLogFileName(), nRun, nPerThread);
-    std::printf("%d records from %d threads:\n", nRecords, s_nThreads);
-    std::printf("  log call on the calling thread: median %.2f us, p99 %.2f us, max %.1f us\n", percentile(0.5),
+    std::printf("%d records from %d threads, %s:\n", nRecords, s_nThreads,
+                path == Path_e::QtMessage ? "logged as Qt messages" : "handed to the store");
+    std::printf("  call on the calling thread: median %.2f us, p99 %.2f us, max %.1f us\n", percentile(0.5),
                 percentile(0.99), all.back() / 1e3);
     std::printf("  producers done after %.0f ms\n", dProducersMs);
     std::printf("  writer: every line written after %.0f ms, %.0f records/s\n", dWriterMs,
@@ -169,7 +192,9 @@ int main(int argc, char** argv)
     QCoreApplication application(argc, argv);
     VRN::LoggerStore& store = VRN::LoggerStore::GetInstance();
     VRN::LoggerHub::Initialize(&store);
-    const bool bOk = RunOnce(application, store, 1, 50000) && RunOnce(application, store, 2, 200000);
+    const bool bOk = RunOnce(application, store, Path_e::QtMessage, 1, 50000) &&
+                     RunOnce(application, store, Path_e::QtMessage, 2, 200000) &&
+                     RunOnce(application, store, Path_e::HandOver, 3, 200000);
     VRN::LoggerHub::Reset();
     return bOk ? 0 : 1;
 }

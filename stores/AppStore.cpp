@@ -78,7 +78,7 @@ QString WithSubject(const QString& sText, const QString& sSubject)
 
 const QString& CreatedFolder(const QString& sPath)
 {
-    if (!sPath.isEmpty() && !QDir(sPath).exists())
+    if (!sPath.isEmpty())
     {
         QDir().mkpath(sPath);
     }
