@@ -2,6 +2,7 @@
 
 #include "stores/AppActionTypes.h"
 #include "stores/AppVersion.h"
+#include "stores/FamilyStore.h"
 #include "stores/MaintenanceTool.h"
 
 #include <QDir>
@@ -47,7 +48,6 @@ const QString s_szLoadingSessionFileMsg = QStringLiteral("Loading session file")
 const QString s_szSavingSessionFileMsg = QStringLiteral("Saving session file");
 const QString s_szInvalidSessionFileNameMsg = QStringLiteral("Invalid session file name requested");
 const QString s_szNoMatchingItemKey = QStringLiteral("No matching attribute item key");
-const QString s_szNoFirmwareFolderMsg = QStringLiteral("Unable to hand the firmware folder to store");
 
 // The firmware folders of the four families, below the documents location of the user who runs
 // the program; computed once.
@@ -129,11 +129,7 @@ AppStore::AppStore()
     CreateFirmwareFolders();
     for (const FamilyStore_t& family : familyStores)
     {
-        if (!QMetaObject::invokeMethod(family.pStore, "SetDirectory", Qt::DirectConnection,
-                                       Q_ARG(QDir, QDir(family.sFirmwareDirectory))))
-        {
-            qWarning().noquote() << WithSubject(s_szNoFirmwareFolderMsg, family.pStore->GetId());
-        }
+        family.pStore->SetDirectory(QDir(family.sFirmwareDirectory));
     }
 }
 
@@ -156,7 +152,7 @@ void AppStore::CreateFamilyStores()
     // receive every action: ZARN gateway (m_pZarnGatewayStore), LM60 transmitter
     // (m_pLm60TransmitterStore), Corvid charge dock (m_pCorvidChargeDockStore), recorder
     // (m_pRecorderStore). Everything else (ownership, session hydrators, change connections,
-    // firmware folders through their SetDirectory slot) follows from GetFamilyStores().
+    // firmware folders) follows from GetFamilyStores().
 }
 
 QList<AppStore::FamilyStore_t> AppStore::GetFamilyStores() const

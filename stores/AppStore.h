@@ -10,6 +10,8 @@
 namespace VRN
 {
 
+class FamilyStore;
+
 // The root of the store tree and the store that start-up binds to the action creator ("AppStore"
 // in QML). Its children, the family stores and the log store, see every action before it does.
 // It keeps the application-data file (its own attributes) and the session file (the family
@@ -107,7 +109,7 @@ private:
     // A family store and the firmware folder it is given.
     struct FamilyStore_t
     {
-        Store* pStore;
+        FamilyStore* pStore;
         QString sFirmwareDirectory;
     };
 
@@ -118,10 +120,10 @@ private:
     void CreateFirmwareFolders() const;
     void OnAppUpdateCheckFinished();
 
-    Store* m_pZarnGatewayStore = nullptr;
-    Store* m_pLm60TransmitterStore = nullptr;
-    Store* m_pCorvidChargeDockStore = nullptr;
-    Store* m_pRecorderStore = nullptr;
+    FamilyStore* m_pZarnGatewayStore = nullptr;
+    FamilyStore* m_pLm60TransmitterStore = nullptr;
+    FamilyStore* m_pCorvidChargeDockStore = nullptr;
+    FamilyStore* m_pRecorderStore = nullptr;
     HydratorMap_t m_SessionHydrators;
     HydratorMap_t m_AppDataHydrators;
     bool m_bIsAppUpdateAvailable = false;
