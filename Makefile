@@ -36,7 +36,7 @@ test-asan: build-asan
 	  ctest --test-dir $(ASAN_DIR) --output-on-failure -j $(JOBS)
 
 run: build
-	@echo "The application is not there yet: only the libraries and their tests are built."
+	$(BUILD_DIR)/Application/VrnUpdateUtility
 
 # Every benchmark of bench/ prints its figures; a benchmark whose own checks fail stops the run.
 bench: build

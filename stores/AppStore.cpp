@@ -3,7 +3,9 @@
 #include "stores/AppActionTypes.h"
 #include "stores/AppVersion.h"
 #include "stores/FamilyStore.h"
+#include "stores/Lm60TransmitterStore.h"
 #include "stores/MaintenanceTool.h"
+#include "stores/RecorderStore.h"
 
 #include <QDir>
 #include <QFile>
@@ -153,6 +155,8 @@ void AppStore::CreateFamilyStores()
     // (m_pLm60TransmitterStore), Corvid charge dock (m_pCorvidChargeDockStore), recorder
     // (m_pRecorderStore). Everything else (ownership, session hydrators, change connections,
     // firmware folders) follows from GetFamilyStores().
+    m_pLm60TransmitterStore = new Lm60TransmitterStore(this);
+    m_pRecorderStore = new RecorderStore(this);
 }
 
 QList<AppStore::FamilyStore_t> AppStore::GetFamilyStores() const

@@ -36,6 +36,13 @@ QtObject {
         return store.AppOptions[optionId]
     }
 
+    // The text as it must stand in rich text to show as written: device and file values that a
+    // message puts between markup must not become markup themselves.
+    function escapeHtml(text) {
+        return String(text).replace(/&/g, "&amp;").replace(/</g, "&lt;").replace(/>/g, "&gt;")
+                           .replace(/"/g, "&quot;").replace(/'/g, "&#39;")
+    }
+
     function celsiusToFahrenheit(celsiusTemp) {
         return celsiusTemp * 9.0 / 5.0 + 32
     }

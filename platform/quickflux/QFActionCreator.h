@@ -7,6 +7,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QQmlParserStatus>
+#include <QtQml/qqmlregistration.h>
 
 class QFSignalProxy;
 class QQmlEngine;
@@ -17,6 +18,7 @@ class QQmlEngine;
 class QFActionCreator : public QObject, public QQmlParserStatus
 {
     Q_OBJECT
+    QML_NAMED_ELEMENT(ActionCreator)
     Q_INTERFACES(QQmlParserStatus)
     Q_PROPERTY(QFAppDispatcher* dispatcher READ dispatcher WRITE setDispatcher NOTIFY dispatcherChanged)
 

@@ -2,6 +2,7 @@
 
 #include <QJSValue>
 #include <QQuickItem>
+#include <QtQml/qqmlregistration.h>
 
 #include <functional>
 
@@ -13,6 +14,7 @@
 class QFMiddleware : public QQuickItem
 {
     Q_OBJECT
+    QML_NAMED_ELEMENT(Middleware)
     Q_PROPERTY(bool filterFunctionEnabled READ filterFunctionEnabled WRITE setFilterFunctionEnabled NOTIFY
                    filterFunctionEnabledChanged)
 

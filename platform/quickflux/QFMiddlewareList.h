@@ -2,6 +2,7 @@
 
 #include <QPointer>
 #include <QQuickItem>
+#include <QtQml/qqmlregistration.h>
 
 class QFAppDispatcher;
 class QFMiddlewareChain;
@@ -11,6 +12,7 @@ class QFMiddlewareChain;
 class QFMiddlewareList : public QQuickItem
 {
     Q_OBJECT
+    QML_NAMED_ELEMENT(MiddlewareList)
     Q_PROPERTY(QObject* applyTarget READ applyTarget WRITE setApplyTarget NOTIFY applyTargetChanged)
 
 public:

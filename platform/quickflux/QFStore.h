@@ -5,6 +5,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QQmlListProperty>
+#include <QtQml/qqmlregistration.h>
 
 class QFActionCreator;
 class QFAppDispatcher;
@@ -16,6 +17,7 @@ class QFAppDispatcher;
 class QFStore : public QObject
 {
     Q_OBJECT
+    QML_NAMED_ELEMENT(Store)
     Q_PROPERTY(QQmlListProperty<QObject> children READ childrenList)
     Q_PROPERTY(QQmlListProperty<QFStore> redispatchTargets READ redispatchTargetsList)
     Q_PROPERTY(bool filterFunctionEnabled READ filterFunctionEnabled WRITE setFilterFunctionEnabled NOTIFY

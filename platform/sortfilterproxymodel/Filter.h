@@ -2,6 +2,7 @@
 
 #include <QModelIndex>
 #include <QObject>
+#include <QtQml/qqmlregistration.h>
 
 namespace qqsfpm
 {
@@ -13,6 +14,8 @@ class QQmlSortFilterProxyModel;
 class Filter : public QObject
 {
     Q_OBJECT
+    QML_NAMED_ELEMENT(Filter)
+    QML_UNCREATABLE("an abstract base")
     Q_PROPERTY(bool enabled READ enabled WRITE setEnabled NOTIFY enabledChanged)
     Q_PROPERTY(bool inverted READ inverted WRITE setInverted NOTIFY invertedChanged)
 

@@ -6,6 +6,7 @@
 #include <QQmlListProperty>
 #include <QQmlParserStatus>
 #include <QSortFilterProxyModel>
+#include <QtQml/qqmlregistration.h>
 #include <QVariantMap>
 
 namespace qqsfpm
@@ -22,6 +23,7 @@ class Sorter;
 class QQmlSortFilterProxyModel : public QSortFilterProxyModel, public QQmlParserStatus
 {
     Q_OBJECT
+    QML_NAMED_ELEMENT(SortFilterProxyModel)
     Q_INTERFACES(QQmlParserStatus)
     Q_PROPERTY(int count READ count NOTIFY countChanged)
     Q_PROPERTY(bool delayed READ delayed WRITE setDelayed NOTIFY delayedChanged)

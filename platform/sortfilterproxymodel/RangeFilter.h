@@ -7,9 +7,10 @@ namespace qqsfpm
 
 // Keeps the rows whose value lies between the bounds; a bound left unset does not limit, and
 // each bound is inclusive unless told otherwise.
-class RangeFilter : public RoleFilter
+class RangeFilter : public qqsfpm::RoleFilter
 {
     Q_OBJECT
+    QML_NAMED_ELEMENT(RangeFilter)
     Q_PROPERTY(QVariant minimumValue READ minimumValue WRITE setMinimumValue NOTIFY minimumValueChanged)
     Q_PROPERTY(bool minimumInclusive READ minimumInclusive WRITE setMinimumInclusive NOTIFY
                    minimumInclusiveChanged)

@@ -9,9 +9,10 @@ namespace qqsfpm
 
 // Keeps the rows whose value, as text, matches the regular expression pattern somewhere; an
 // empty pattern keeps every row, an invalid one none.
-class RegExpFilter : public RoleFilter
+class RegExpFilter : public qqsfpm::RoleFilter
 {
     Q_OBJECT
+    QML_NAMED_ELEMENT(RegExpFilter)
     Q_PROPERTY(QString pattern READ pattern WRITE setPattern NOTIFY patternChanged)
     Q_PROPERTY(Qt::CaseSensitivity caseSensitivity READ caseSensitivity WRITE setCaseSensitivity NOTIFY
                    caseSensitivityChanged)

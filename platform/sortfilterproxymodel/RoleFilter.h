@@ -9,9 +9,11 @@ namespace qqsfpm
 
 // Base of the filters that test the value of one role. With subKey set, the role's value is
 // read as a map and its entry subKey is what is tested.
-class RoleFilter : public Filter
+class RoleFilter : public qqsfpm::Filter
 {
     Q_OBJECT
+    QML_NAMED_ELEMENT(RoleFilter)
+    QML_UNCREATABLE("an abstract base")
     Q_PROPERTY(QString roleName READ roleName WRITE setRoleName NOTIFY roleNameChanged)
     Q_PROPERTY(QString subKey READ subKey WRITE setSubKey NOTIFY subKeyChanged)
 

@@ -10,9 +10,10 @@ namespace qqsfpm
 
 // Sorts by the value of one role. With subKey set, the role's value is read as a map and its
 // entry subKey is what is compared (rows of keyed list models hold most values as maps).
-class RoleSorter : public Sorter
+class RoleSorter : public qqsfpm::Sorter
 {
     Q_OBJECT
+    QML_NAMED_ELEMENT(RoleSorter)
     Q_PROPERTY(QString roleName READ roleName WRITE setRoleName NOTIFY roleNameChanged)
     Q_PROPERTY(QString subKey READ subKey WRITE setSubKey NOTIFY subKeyChanged)
 

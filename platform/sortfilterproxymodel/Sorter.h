@@ -2,6 +2,7 @@
 
 #include <QModelIndex>
 #include <QObject>
+#include <QtQml/qqmlregistration.h>
 
 namespace qqsfpm
 {
@@ -13,6 +14,8 @@ class QQmlSortFilterProxyModel;
 class Sorter : public QObject
 {
     Q_OBJECT
+    QML_NAMED_ELEMENT(Sorter)
+    QML_UNCREATABLE("an abstract base")
     Q_PROPERTY(bool enabled READ enabled WRITE setEnabled NOTIFY enabledChanged)
     Q_PROPERTY(Qt::SortOrder sortOrder READ sortOrder WRITE setSortOrder NOTIFY sortOrderChanged)
     Q_PROPERTY(int priority READ priority WRITE setPriority NOTIFY priorityChanged)

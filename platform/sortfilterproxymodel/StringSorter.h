@@ -11,9 +11,10 @@ namespace qqsfpm
 // A role sorter that compares the values as text with a collator. The collator's locale is
 // pinned (American English unless set), so the order of a list, numeric mode included, does
 // not change with the user's locale; case-insensitive by default.
-class StringSorter : public RoleSorter
+class StringSorter : public qqsfpm::RoleSorter
 {
     Q_OBJECT
+    QML_NAMED_ELEMENT(StringSorter)
     Q_PROPERTY(Qt::CaseSensitivity caseSensitivity READ caseSensitivity WRITE setCaseSensitivity NOTIFY
                    caseSensitivityChanged)
     Q_PROPERTY(bool ignorePunctuation READ ignorePunctuation WRITE setIgnorePunctuation NOTIFY

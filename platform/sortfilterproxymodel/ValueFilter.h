@@ -7,9 +7,10 @@ namespace qqsfpm
 
 // Keeps the rows whose value equals value (numbers compare by value whatever their type);
 // without a value every row stays.
-class ValueFilter : public RoleFilter
+class ValueFilter : public qqsfpm::RoleFilter
 {
     Q_OBJECT
+    QML_NAMED_ELEMENT(ValueFilter)
     Q_PROPERTY(QVariant value READ value WRITE setValue NOTIFY valueChanged)
 
 public:

@@ -6,6 +6,7 @@
 #include "tests/stores/StoreProbe.h"
 #include "tests/support/MessageCapture.h"
 #include "tests/support/TemporaryHome.h"
+#include "tests/support/VirtualUsbRoot.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -70,6 +71,39 @@ QVariant Value(const QString& sItem)
     return AppStore::GetInstance().GetStoreAttributes()->GetValue(sItem);
 }
 
+// The family stores the application store has created, in the order they receive actions.
+QList<Store*> FamilyStores()
+{
+    const AppStore& store = AppStore::GetInstance();
+    QList<Store*> stores;
+    for (QObject* pStore : {store.GetZarnGatewayStore(), store.GetLm60TransmitterStore(),
+                            store.GetCorvidChargeDockStore(), store.GetRecorderStore()})
+    {
+        if (pStore != nullptr)
+        {
+            stores.append(static_cast<Store*>(pStore));
+        }
+    }
+    return stores;
+}
+
+// The stores a session file holds: one member per family store.
+QStringList SessionMembers(const QString& sFileName)
+{
+    return QJsonDocument::fromJson(ReadFile(sFileName)).object().keys();
+}
+
+QStringList FamilyStoreIds()
+{
+    QStringList ids;
+    for (const Store* pStore : FamilyStores())
+    {
+        ids.append(pStore->GetId());
+    }
+    ids.sort();
+    return ids;
+}
+
 QStringList Texts(const MessageCapture& capture, QtMsgType type)
 {
     QStringList texts;
@@ -92,6 +126,8 @@ class AppStoreTest : public QObject
 private:
     // Before anything asks for a standard path: the stores must only ever see the temporary home.
     VRN::Test::TemporaryHome m_Home;
+    // The family stores' scanners find no device: none is plugged into it.
+    VRN::Test::VirtualUsbRoot m_UsbRoot;
     std::unique_ptr<QQmlEngine> m_pEngine;
     QStringList m_FirstStartInfos;
 
@@ -360,7 +396,7 @@ private Q_SLOTS:
         QVERIFY(!QFileInfo::exists(m_Home.Path() + "/undefined"));
         if (saved)
         {
-            QCOMPARE(ReadFile(m_Home.Path() + "/" + name), QByteArray("{}"));
+            QCOMPARE(SessionMembers(m_Home.Path() + "/" + name), FamilyStoreIds());
         }
     }
 
@@ -453,28 +489,45 @@ private Q_SLOTS:
 
         // Without the fault the same run succeeds.
         QCOMPARE(StoreProbe::Run(m_Home, {"save-session", sSession}).nExitCode, 0);
-        QCOMPARE(ReadFile(sSession), QByteArray("{}"));
+        QCOMPARE(SessionMembers(sSession), FamilyStoreIds());
     }
 
     void ChildStoresSeeEveryActionBeforeTheApplicationStore()
     {
         AppStore& store = AppStore::GetInstance();
-        QStringList order;
-        const QList<QFStore*> children = store.findChildren<QFStore*>(QString(), Qt::FindDirectChildrenOnly);
-        QCOMPARE(children, QList<QFStore*>({&VRN::LoggerStore::GetInstance()}));
-        for (QFStore* pStore : {static_cast<QFStore*>(&VRN::LoggerStore::GetInstance()), static_cast<QFStore*>(&store)})
+        QVERIFY(store.GetLm60TransmitterStore() != nullptr);
+        QVERIFY(store.GetRecorderStore() != nullptr);
+        QList<QFStore*> expected;
+        for (Store* pFamily : FamilyStores())
         {
-            connect(pStore, &QFStore::dispatched, this,
-                    [&order, pStore](const QString& type) {
-                        order << static_cast<Store*>(pStore)->GetId() + ":" + type;
-                    });
+            expected.append(pFamily);
+        }
+        expected.append(&VRN::LoggerStore::GetInstance());
+        QCOMPARE(store.findChildren<QFStore*>(QString(), Qt::FindDirectChildrenOnly), expected);
+
+        QStringList order;
+        expected.append(&store);
+        for (QFStore* pStore : std::as_const(expected))
+        {
+            connect(pStore, &QFStore::dispatched, this, [&order, pStore](const QString& type) {
+                order << static_cast<Store*>(pStore)->GetId() + ":" + type;
+            });
         }
         AppActionCreator::GetInstance().ExportLogs();
         AppActionCreator::GetInstance().StartUpload(QStringLiteral("zarngatewaystore"), QStringLiteral("m"), {"d"});
-        disconnect(&VRN::LoggerStore::GetInstance(), &QFStore::dispatched, this, nullptr);
-        disconnect(&store, &QFStore::dispatched, this, nullptr);
-        QCOMPARE(order, QStringList({"loggerStore:ExportLogs", "appStore:ExportLogs", "loggerStore:StartUpload",
-                                     "appStore:StartUpload"}));
+        for (QFStore* pStore : std::as_const(expected))
+        {
+            disconnect(pStore, &QFStore::dispatched, this, nullptr);
+        }
+        QStringList expectedOrder;
+        for (const QString& sType : {QStringLiteral("ExportLogs"), QStringLiteral("StartUpload")})
+        {
+            for (const QFStore* pStore : std::as_const(expected))
+            {
+                expectedOrder << static_cast<const Store*>(pStore)->GetId() + ":" + sType;
+            }
+        }
+        QCOMPARE(order, expectedOrder);
     }
 
     void CheckForAppUpdateWithoutTheToolReportsNoUpdate()

@@ -1,0 +1,7 @@
+import QtQuick
+import "."
+
+DeviceList {
+    store: ZarnGatewayStore // qmllint disable unqualified
+    gettingStartedDevice: "a VRN LinkSentinel"
+}

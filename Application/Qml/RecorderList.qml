@@ -1,0 +1,7 @@
+import QtQuick
+import "."
+
+DeviceList {
+    store: RecorderStore // qmllint disable unqualified
+    gettingStartedDevice: "a VRN Recorder"
+}

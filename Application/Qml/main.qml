@@ -1,0 +1,24 @@
+import QtQuick
+import QuickFlux 1.1
+import "."
+import "./Middleware"
+
+// The application's root: the window, and in front of the stores the middlewares that every
+// action passes, in this order.
+MainWindow {
+    id: mainWindow
+
+    MiddlewareList {
+        applyTarget: AppActions // qmllint disable unqualified
+
+        SystemMiddleware {
+            mainWindow: mainWindow
+        }
+
+        DeviceMiddleware {}
+
+        FirmwarePacketMiddleware {
+            mainWindow: mainWindow
+        }
+    }
+}

@@ -1,0 +1,45 @@
+#pragma once
+
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QObject>
+
+class QLocalSocket;
+class QQmlApplicationEngine;
+class QQuickItem;
+class QQuickWindow;
+
+namespace VRN
+{
+
+// Lets a program that tests or measures the application watch its window from outside: when the
+// environment variable VRN_UI_PROBE names a local socket server, the probe connects to it, tells
+// once when the first frame is on screen and answers requests, one JSON object per line: where
+// the visible named items are and what they show ({"cmd":"describe"}), and a picture of the
+// window ({"cmd":"grab","path":FILE}). Input goes through the display server, as a user's does.
+// Without the variable nothing of it exists.
+class UiProbe : public QObject
+{
+    Q_OBJECT
+
+public:
+    static inline const char* const s_szServerVariable = "VRN_UI_PROBE";
+
+    static void AttachIfRequested(QQmlApplicationEngine& engine);
+
+private:
+    UiProbe(QQuickWindow* pWindow, const QString& sServerName);
+
+    void OnReadyRead();
+    void OnFrameSwapped();
+    void Send(const QJsonObject& message);
+    QJsonObject Describe() const;
+    QJsonObject Grab(const QString& sPath) const;
+    void DescribeItems(QQuickItem* pItem, QJsonArray& items) const;
+
+    QQuickWindow* m_pWindow;
+    QLocalSocket* m_pSocket;
+    QMetaObject::Connection m_FirstFrame;
+};
+
+} // namespace VRN

@@ -1,0 +1,95 @@
+#pragma once
+
+#include "tests/support/XvfbServer.h"
+#include "tests/support/ui/XInput.h"
+
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QLocalServer>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QRectF>
+#include <QString>
+
+#include <functional>
+#include <optional>
+
+class QLocalSocket;
+
+namespace VRN::Test
+{
+
+// The real executable, running on an X server of its own and watched through its probe: a test
+// reads where the window's named items are and what they show, clicks and types at them through
+// the X server and photographs the window. Waits run the caller's event loop, so emulators in
+// the test process keep answering.
+class RunningApplication
+{
+public:
+    struct Item_t
+    {
+        QString sName;
+        QString sType;
+        QRectF rect;
+        bool fEnabled = false;
+        QJsonObject properties;
+
+        QString Text() const { return properties.value(QStringLiteral("text")).toString(); }
+        QPoint Centre() const { return rect.center().toPoint(); }
+    };
+    using ItemFilter_t = std::function<bool(const Item_t&)>;
+
+    RunningApplication();
+    ~RunningApplication();
+    RunningApplication(const RunningApplication&) = delete;
+    RunningApplication& operator=(const RunningApplication&) = delete;
+
+    // Starts an X server and the program in the given environment, and waits for its first
+    // frame; false, with the reason in Error(), otherwise.
+    bool Start(const QString& sExecutable, QProcessEnvironment environment, int iTimeoutMs = 30000);
+    QString Error() const { return m_sError; }
+    QProcess& Process() { return m_Process; }
+    // When the program was started and when its first frame was reported (monotonic ns).
+    qint64 StartedAt() const { return m_nStartedAt; }
+    qint64 FirstFrameAt() const { return m_nFirstFrameAt; }
+
+    // The window and its visible named items, as the probe sees them now.
+    std::optional<QJsonObject> Describe(int iTimeoutMs = 10000);
+    QJsonObject Window(int iTimeoutMs = 10000);
+    QList<Item_t> Items(const ItemFilter_t& filter = {});
+    QList<Item_t> ItemsNamed(const QString& sName);
+    std::optional<Item_t> Item(const QString& sName);
+    // Waits until an item passes the filter; the first one that does.
+    std::optional<Item_t> WaitForItem(const ItemFilter_t& filter, int iTimeoutMs = 20000);
+    std::optional<Item_t> WaitForItem(const QString& sName, int iTimeoutMs = 20000);
+    bool Grab(const QString& sPath);
+
+    // Input at window positions.
+    void Click(QPointF windowPosition);
+    void Click(const Item_t& item);
+    void MoveTo(QPointF windowPosition);
+    void Type(const QString& sText);
+    void Key(const char* szKeySymbol);
+    // Closes the window as a user does with the window manager's close button.
+    void RequestClose();
+    // Waits for the program to end; its exit code, or nothing when it did not end in time.
+    std::optional<int> WaitForExit(int iTimeoutMs = 30000);
+
+private:
+    std::optional<QJsonObject> Request(const QJsonObject& request, int iTimeoutMs);
+    void OnProbeData();
+    QPoint ScreenPosition(QPointF windowPosition);
+
+    XvfbServer m_Xvfb;
+    XInput m_Input;
+    QLocalServer m_ProbeServer;
+    QLocalSocket* m_pProbe = nullptr;
+    QProcess m_Process;
+    QList<QJsonObject> m_Messages;
+    QString m_sError;
+    std::optional<QPoint> m_WindowOrigin;
+    qint64 m_nStartedAt = 0;
+    qint64 m_nFirstFrameAt = 0;
+};
+
+} // namespace VRN::Test
