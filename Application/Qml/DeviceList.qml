@@ -201,6 +201,7 @@ Rectangle {
 
     Connections {
         target: deviceProxy
+        function onRowsInserted() { page.scheduleRefresh() }
         function onDataChanged() { page.scheduleRefresh() }
         function onRowsRemoved() { page.scheduleRefresh() }
         function onModelReset() { page.scheduleRefresh() }

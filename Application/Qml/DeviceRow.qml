@@ -237,70 +237,79 @@ Item {
         modal: true
         focus: true
         closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutsideParent
-        topPadding: 50
-        bottomPadding: 50
-        leftPadding: 10
-        rightPadding: 10
+        padding: 10
 
         background: Rectangle {
             radius: Style.panelRadius
             color: Style.colors.backgroundColor
+        }
+
+        // The title above the lines and the button below them stand in the content: a popup's
+        // background takes no clicks.
+        contentItem: ColumnLayout { // qmllint disable deferred-property-id
+            spacing: 0
 
             Text {
                 objectName: "feedbackTitle"
-                padding: 10
+                Layout.fillWidth: true
+                Layout.preferredHeight: 40
+                leftPadding: 10
+                verticalAlignment: Text.AlignVCenter
                 text: "Device: " + row.deviceId + " feedback"
                 textFormat: Text.PlainText
+                elide: Text.ElideRight
                 font.family: Style.headingFont
                 font.pixelSize: Style.headingFontSize
                 font.bold: true
                 color: Style.colors.highlightColor
             }
 
+            ListView {
+                id: feedbackList
+                objectName: "feedbackList"
+                Layout.fillWidth: true
+                Layout.fillHeight: true
+                clip: true
+                boundsBehavior: Flickable.StopAtBounds
+                model: row.messageLines
+
+                // New lines come into view unless the last line shows already.
+                onModelChanged: {
+                    forceLayout()
+                    if (count === 0)
+                        return
+                    const last = itemAtIndex(count - 1)
+                    if (!last || last.y + last.height <= contentY || last.y >= contentY + height)
+                        positionViewAtEnd()
+                }
+
+                delegate: Text {
+                    required property var modelData
+                    width: ListView.view ? ListView.view.width : 0
+                    text: String(modelData)
+                    textFormat: Text.PlainText
+                    wrapMode: Text.Wrap
+                    font.family: Style.paragraphFont
+                    font.pixelSize: Style.paragraphFontSize
+                    font.bold: false
+                    color: Style.colors.textColor
+                }
+
+                ScrollBar.vertical: ScrollBar {
+                    policy: feedbackList.contentHeight > feedbackList.height ? ScrollBar.AlwaysOn
+                                                                             : ScrollBar.AlwaysOff
+                }
+            }
+
             VrnButton {
                 objectName: "feedbackOkButton"
-                anchors.right: parent.right
-                anchors.bottom: parent.bottom
-                anchors.margins: 10
-                width: 90
-                height: 35
+                Layout.alignment: Qt.AlignRight | Qt.AlignBottom
+                Layout.topMargin: 5
+                Layout.preferredWidth: 90
+                Layout.preferredHeight: 35
                 raised: true
                 text: qsTr("OK")
                 onClicked: feedbackPopup.close()
-            }
-        }
-
-        contentItem: ListView { // qmllint disable deferred-property-id
-            id: feedbackList
-            objectName: "feedbackList"
-            clip: true
-            boundsBehavior: Flickable.StopAtBounds
-            model: row.messageLines
-
-            // New lines come into view unless the last line shows already.
-            onModelChanged: {
-                forceLayout()
-                if (count === 0)
-                    return
-                const last = itemAtIndex(count - 1)
-                if (!last || last.y + last.height <= contentY || last.y >= contentY + height)
-                    positionViewAtEnd()
-            }
-
-            delegate: Text {
-                required property var modelData
-                width: ListView.view ? ListView.view.width : 0
-                text: String(modelData)
-                textFormat: Text.PlainText
-                wrapMode: Text.Wrap
-                font.family: Style.paragraphFont
-                font.pixelSize: Style.paragraphFontSize
-                font.bold: false
-                color: Style.colors.textColor
-            }
-
-            ScrollBar.vertical: ScrollBar {
-                policy: feedbackList.contentHeight > feedbackList.height ? ScrollBar.AlwaysOn : ScrollBar.AlwaysOff
             }
         }
     }

@@ -12,12 +12,16 @@ MainWindow {
         applyTarget: AppActions // qmllint disable unqualified
 
         SystemMiddleware {
+            objectName: "systemMiddleware"
             mainWindow: mainWindow
         }
 
-        DeviceMiddleware {}
+        DeviceMiddleware {
+            objectName: "deviceMiddleware"
+        }
 
         FirmwarePacketMiddleware {
+            objectName: "firmwarePacketMiddleware"
             mainWindow: mainWindow
         }
     }

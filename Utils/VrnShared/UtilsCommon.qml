@@ -43,6 +43,13 @@ QtObject {
                            .replace(/"/g, "&quot;").replace(/'/g, "&#39;")
     }
 
+    // A chosen file as a "file:" URL text. Qt 6.4's own save dialog hands over a bare path for a
+    // typed file name; the stores take local files by URL only.
+    function fileUrlText(url) {
+        const text = String(url)
+        return text.startsWith("/") ? "file://" + encodeURI(text) : text
+    }
+
     function celsiusToFahrenheit(celsiusTemp) {
         return celsiusTemp * 9.0 / 5.0 + 32
     }

@@ -76,7 +76,7 @@ Middleware {
 
         onAccepted: {
             settings.importFolder = currentFolder.toString()
-            const files = selectedFiles.map(file => file.toString())
+            const files = selectedFiles.map(file => Utils.fileUrlText(file))
             middleware.next(middleware.actionTypes.ImportFirwarePackets,
                             { storeId: middleware.storeId, fileUrlStrings: files })
         }

@@ -115,7 +115,7 @@ Middleware {
         const held = getDispatchFromStack(actionTypes.ExportLogs)
         if (!Utils.isValueValid(held))
             return
-        held[s_szMessageKey][s_szExportLogsFileNameKey] = dialog.selectedFile.toString()
+        held[s_szMessageKey][s_szExportLogsFileNameKey] = Utils.fileUrlText(dialog.selectedFile)
         processDispatchStack()
     }
 

@@ -1,0 +1,171 @@
+#include "tests/app/AppTestRig.h"
+
+#include "devices/serial/Crc16Device.h"
+#include "stores/FamilyStore.h"
+#include "tests/firmware/FpkFixture.h"
+#include "tests/support/serial/Lm60Emulator.h"
+#include "tests/support/serial/RecorderEmulator.h"
+
+#include <JlCompress.h>
+#include <QDir>
+#include <QFile>
+#include <QUrl>
+#include <QtTest>
+
+namespace VRN::Test
+{
+
+namespace
+{
+
+constexpr int s_iWaitMs = 20000;
+constexpr uint32_t s_dwGiveUpMs = 50;
+constexpr int s_iRebootMs = 100;
+
+// Every package of a family carries the same images, which every plugged device of the family
+// expects; the packages differ in their version.
+QList<FpkFixture::Image_t> Images(const QString& sFamily)
+{
+    return FpkFixture::FamilyImages(sFamily);
+}
+
+QByteArray Package(const QString& sFamily, const QString& sVersion)
+{
+    const QList<FpkFixture::Image_t> images = Images(sFamily);
+    return FpkFixture::BuildArchive(FpkFixture::PackageEntries(FpkFixture::Manifest(sFamily, images, sVersion), images));
+}
+
+// The device checks each image it receives against these; with fCorrupt it expects other bytes
+// than any package holds, so every update fails.
+void ExpectPackageImages(SerialDeviceEmulator& emulator, const QString& sFamily, bool fCorrupt = false)
+{
+    QMap<QString, QByteArray> imagesByTarget;
+    for (const FpkFixture::Image_t& image : Images(sFamily))
+        imagesByTarget.insert(image.sTarget, fCorrupt ? QByteArray(image.data).replace('e', 'E') : image.data);
+    emulator.ExpectImages(imagesByTarget);
+}
+
+// A device reboots after an update behind its USB bridge, on the same port, and answers again
+// shortly after.
+void Prepare(SerialDeviceEmulator& emulator, const QString& sFamily)
+{
+    ExpectPackageImages(emulator, sFamily);
+    emulator.SetReboot(SerialDeviceEmulator::Reboot_e::KeepLink, s_iRebootMs);
+}
+
+const QString s_sLm60Family = QStringLiteral("LM60 Transmitter");
+const QString s_sRecorderFamily = QStringLiteral("Recorder");
+
+} // namespace
+
+AppTestRig::AppTestRig(VirtualUsbRoot& root, QObject* pParent) : QObject(pParent), m_Root(root)
+{
+}
+
+AppTestRig::~AppTestRig() = default;
+
+bool AppTestRig::plugLm60(const QString& sUsbSerial, const QString& sSerialNumber, const QString& sName,
+                          const QString& sVersion)
+{
+    m_Emulators.insert(sUsbSerial, std::make_shared<Lm60Emulator>(
+                                       m_Root, Lm60Emulator::Identity_t{sUsbSerial, sSerialNumber, sName, sVersion}));
+    m_Families.insert(sUsbSerial, s_sLm60Family);
+    Prepare(*Emulator(sUsbSerial), s_sLm60Family);
+    return Emulator(sUsbSerial)->UsbDevice() != nullptr;
+}
+
+bool AppTestRig::plugRecorder(const QString& sUsbSerial, const QString& sSerialNumber, const QString& sVersion)
+{
+    m_Emulators.insert(sUsbSerial, std::make_shared<RecorderEmulator>(
+                                       m_Root, RecorderEmulator::Identity_t{sUsbSerial, sSerialNumber, sVersion}));
+    m_Families.insert(sUsbSerial, s_sRecorderFamily);
+    Prepare(*Emulator(sUsbSerial), s_sRecorderFamily);
+    return Emulator(sUsbSerial)->UsbDevice() != nullptr;
+}
+
+void AppTestRig::unplug(const QString& sUsbSerial)
+{
+    m_Emulators.remove(sUsbSerial);
+}
+
+void AppTestRig::unplugAll()
+{
+    m_Emulators.clear();
+}
+
+void AppTestRig::stallUpdates(const QString& sUsbSerial)
+{
+    if (SerialDeviceEmulator* pEmulator = Emulator(sUsbSerial))
+        pEmulator->StopAfterDataRequests(1);
+}
+
+bool AppTestRig::giveUpStalledUpdate(QObject* pStore, const QString& sDeviceId)
+{
+    auto* pFamily = qobject_cast<FamilyStore*>(pStore);
+    if (pFamily == nullptr)
+        return false;
+    const auto pDevice = pFamily->GetDeviceController()->GetDevice(sDeviceId).dynamicCast<Crc16Device>();
+    if (!pDevice)
+        return false;
+    pDevice->SetUpdateInactivityTimeout(s_dwGiveUpMs);
+    return true;
+}
+
+void AppTestRig::refuseImages(const QString& sUsbSerial)
+{
+    if (SerialDeviceEmulator* pEmulator = Emulator(sUsbSerial))
+        ExpectPackageImages(*pEmulator, m_Families.value(sUsbSerial), true);
+}
+
+QString AppTestRig::writePackage(const QString& sFamily, const QString& sVersion, const QString& sFileName)
+{
+    const QString sPath = m_Downloads.filePath(sFileName);
+    return FpkFixture::WriteFile(sPath, Package(sFamily, sVersion)) ? fileUrl(sPath) : QString();
+}
+
+bool AppTestRig::addPackage(QObject* pStore, const QString& sFamily, const QString& sVersion)
+{
+    auto* pFamily = qobject_cast<FamilyStore*>(pStore);
+    if (pFamily == nullptr)
+        return false;
+    const int nRows = pFamily->GetFirmwarePacketModel()->count();
+    const QString sPath = pFamily->GetDirectory().filePath(QStringLiteral("package-%1.fpk").arg(++m_nPackages));
+    if (!FpkFixture::WriteFile(sPath, Package(sFamily, sVersion)))
+        return false;
+    pFamily->GetPacketController()->Refresh();
+    return QTest::qWaitFor([&] { return pFamily->GetFirmwarePacketModel()->count() == nRows + 1; }, s_iWaitMs);
+}
+
+bool AppTestRig::removePackages(QObject* pStore)
+{
+    auto* pFamily = qobject_cast<FamilyStore*>(pStore);
+    if (pFamily == nullptr)
+        return false;
+    QDir folder = pFamily->GetDirectory();
+    for (const QString& sFile : folder.entryList(QDir::Files))
+        folder.remove(sFile);
+    pFamily->GetPacketController()->Refresh();
+    return QTest::qWaitFor([&] { return pFamily->GetFirmwarePacketModel()->count() == 0; }, s_iWaitMs);
+}
+
+QStringList AppTestRig::zipEntries(const QString& sFileUrl) const
+{
+    return JlCompress::getFileList(QUrl(sFileUrl).toLocalFile());
+}
+
+bool AppTestRig::fileExists(const QString& sFileUrl) const
+{
+    return QFile::exists(QUrl(sFileUrl).toLocalFile());
+}
+
+QString AppTestRig::fileUrl(const QString& sFileName) const
+{
+    return QUrl::fromLocalFile(QDir(m_Downloads.path()).absoluteFilePath(sFileName)).toString();
+}
+
+SerialDeviceEmulator* AppTestRig::Emulator(const QString& sUsbSerial) const
+{
+    return m_Emulators.value(sUsbSerial).get();
+}
+
+} // namespace VRN::Test

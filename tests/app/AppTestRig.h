@@ -1,0 +1,68 @@
+#pragma once
+
+#include "tests/support/VirtualUsbRoot.h"
+#include "tests/support/serial/SerialDeviceEmulator.h"
+
+#include <QMap>
+#include <QObject>
+#include <QStringList>
+#include <QTemporaryDir>
+
+#include <memory>
+
+namespace VRN
+{
+class FamilyStore;
+}
+
+namespace VRN::Test
+{
+
+// What the page tests do to the world around the application: plug and unplug virtual LM60s and
+// Recorders, make them misbehave, and put package files where a user keeps them or straight into
+// a family's firmware folder ("QmlRig" in the tests' QML).
+class AppTestRig : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit AppTestRig(VirtualUsbRoot& root, QObject* pParent = nullptr);
+    ~AppTestRig() override;
+
+    Q_INVOKABLE bool plugLm60(const QString& sUsbSerial, const QString& sSerialNumber, const QString& sName,
+                              const QString& sVersion);
+    Q_INVOKABLE bool plugRecorder(const QString& sUsbSerial, const QString& sSerialNumber, const QString& sVersion);
+    Q_INVOKABLE void unplug(const QString& sUsbSerial);
+    Q_INVOKABLE void unplugAll();
+    // The device stops answering in the middle of its next update, which then runs until the
+    // device's inactivity time-out.
+    Q_INVOKABLE void stallUpdates(const QString& sUsbSerial);
+    // Shortens the inactivity time-out of the store's device, so that its stalled update fails now.
+    Q_INVOKABLE bool giveUpStalledUpdate(QObject* pStore, const QString& sDeviceId);
+    // The device refuses the images of its next update, so the update fails with its reason.
+    Q_INVOKABLE void refuseImages(const QString& sUsbSerial);
+
+    // A valid package of the family ("LM60 Transmitter", "Recorder") with the version, written
+    // where a user keeps downloads; its URL text as the file dialog gives it.
+    Q_INVOKABLE QString writePackage(const QString& sFamily, const QString& sVersion, const QString& sFileName);
+    // The same, put straight into the store's firmware folder and read at once.
+    Q_INVOKABLE bool addPackage(QObject* pStore, const QString& sFamily, const QString& sVersion);
+    // Removes every package of the store's folder and waits until its list is empty.
+    Q_INVOKABLE bool removePackages(QObject* pStore);
+    // The names of the entries of a ZIP archive; empty when it cannot be read as one.
+    Q_INVOKABLE QStringList zipEntries(const QString& sFileUrl) const;
+    Q_INVOKABLE bool fileExists(const QString& sFileUrl) const;
+    Q_INVOKABLE QString fileUrl(const QString& sFileName) const;
+
+private:
+    SerialDeviceEmulator* Emulator(const QString& sUsbSerial) const;
+
+    VirtualUsbRoot& m_Root;
+    QTemporaryDir m_Downloads;
+    QMap<QString, std::shared_ptr<SerialDeviceEmulator>> m_Emulators;
+    // The family text of each plugged device, by USB serial number.
+    QMap<QString, QString> m_Families;
+    int m_nPackages = 0;
+};
+
+} // namespace VRN::Test

@@ -1,0 +1,299 @@
+import QtQuick
+import QtQuick.Controls
+import QtTest
+import QuickFlux 1.1
+import "AppTestSupport.js" as Support
+
+// The family pages with virtual LM60s and Recorders plugged into the real stores.
+TestCase {
+    id: testCase
+    name: "DeviceList"
+    when: windowShown
+
+    property var window: null
+    property var uploads: []
+    readonly property string lm60Family: "LM60 Transmitter"
+
+    Store {
+        bindSource: AppActions
+        onDispatched: (type, message) => {
+            if (type === "StartUpload")
+                testCase.uploads.push(JSON.parse(JSON.stringify(message)))
+        }
+    }
+
+    function init() {
+        uploads = []
+        const component = Qt.createComponent("qrc:/Application/Qml/main.qml")
+        compare(component.status, Component.Ready, component.errorString())
+        window = component.createObject(null)
+        verify(window)
+        tryCompare(window, "active", true)
+    }
+
+    function cleanup() {
+        for (const store of ["lm60transmitterstore", "recorderstore"])
+            AppActions.SetStoreConfigRequest(store, "selectedFirmwareVersion", "")
+        QmlRig.unplugAll()
+        tryCompare(Lm60TransmitterStore, "updating", false, 20000)
+        tryCompare(Lm60TransmitterStore.devicesModel, "count", 0, 20000)
+        tryCompare(RecorderStore.devicesModel, "count", 0, 20000)
+        verify(QmlRig.removePackages(Lm60TransmitterStore))
+        verify(QmlRig.removePackages(RecorderStore))
+        window.destroy()
+        window = null
+        wait(0)
+    }
+
+    function stackView() {
+        return findChild(window.contentItem, "stackView")
+    }
+
+    function showPage(buttonName) {
+        mouseClick(Support.firstVisible(Support.windowRoot(window), buttonName))
+        tryCompare(stackView(), "busy", false)
+        return stackView().currentItem
+    }
+
+    // Plugs LM60s with these serial numbers and waits until the store lists them all.
+    function plugLm60s(serials) {
+        const count = Lm60TransmitterStore.devicesModel.count
+        for (const serial of serials)
+            verify(QmlRig.plugLm60("LM60A" + serial, serial, "Stage " + serial, "1.0.0.0"))
+        tryCompare(Lm60TransmitterStore.devicesModel, "count", count + serials.length, 20000)
+    }
+
+    function choose(page, version) {
+        const picker = findChild(page, "versionCombobox")
+        picker.popup.open()
+        tryCompare(picker.popup, "opened", true)
+        const entries = Support.visibleNamed(Support.windowRoot(window), "versionEntryText")
+        const entry = entries.find(text => text.text === version)
+        verify(entry, "no entry " + version)
+        mouseClick(entry)
+        tryCompare(picker, "displayText", version)
+        tryCompare(picker.popup, "visible", false)
+    }
+
+    function tick(page, deviceId) {
+        const row = Support.rowOf(page, deviceId)
+        verify(row, "no row " + deviceId)
+        mouseClick(row, 20, row.height / 2)
+    }
+
+    function test_devicesComeAndGoSortedBySerialNumber() {
+        const page = showPage("familyButton2")
+        const pane = findChild(page, "instructionalPane")
+        verify(pane.visible)
+        compare(Support.rowIds(page), [])
+
+        plugLm60s(["100", "9", "10"])
+        tryVerify(() => Support.rowIds(page).length === 3)
+        compare(Support.rowIds(page), ["9", "10", "100"])
+        verify(!pane.visible)
+        const row = Support.rowOf(page, "10")
+        compare(findChild(row, "nameCell").text, "Stage 10")
+        compare(findChild(row, "firmwareCell").text, "1.0.0.0")
+        verify(findChild(page, "nameTitle").visible)
+
+        QmlRig.unplug("LM60A9")
+        tryVerify(() => Support.rowIds(page).length === 2, 20000)
+        compare(Support.rowIds(page), ["10", "100"])
+        QmlRig.unplugAll()
+        tryVerify(() => pane.visible, 20000)
+    }
+
+    function test_versionsListedHighestFirst() {
+        const page = showPage("familyButton2")
+        const picker = findChild(page, "versionCombobox")
+        compare(picker.displayText, "Select Version")
+
+        // Packages that arrive before the list was ever opened leave the choice alone.
+        for (const version of ["1.9.0.0", "2.0.0.0", "1.10.0.0"])
+            verify(QmlRig.addPackage(Lm60TransmitterStore, lm60Family, version))
+        tryCompare(picker, "count", 3)
+        compare(picker.displayText, "Select Version")
+        picker.popup.open()
+        tryCompare(picker.popup, "opened", true)
+        const texts = Support.byPosition(Support.visibleNamed(Support.windowRoot(window), "versionEntryText"))
+                             .map(text => text.text)
+        compare(texts, ["2.0.0.0", "1.10.0.0", "1.9.0.0"])
+        verify(Support.firstVisible(Support.windowRoot(window), "importButton"))
+
+        // Once the list has been open, a new package becomes the choice.
+        picker.popup.close()
+        verify(QmlRig.addPackage(Lm60TransmitterStore, lm60Family, "1.2.0.0"))
+        tryCompare(picker, "displayText", "1.2.0.0")
+        compare(page.selectedVersion, "1.2.0.0")
+    }
+
+    function test_withoutPackagesThePickerOffersOnlyTheImport() {
+        const page = showPage("familyButton2")
+        const picker = findChild(page, "versionCombobox")
+        compare(picker.displayText, "Select Version")
+        picker.popup.open()
+        tryCompare(picker.popup, "opened", true)
+        compare(Support.visibleNamed(Support.windowRoot(window), "versionEntryText").length, 0)
+        verify(Support.firstVisible(Support.windowRoot(window), "importButton"))
+    }
+
+    function tipsShown(page) {
+        return ["updateInProgressTip", "noVersionTip", "noDeviceTip"].filter(name => findChild(page, name).visible)
+    }
+
+    function test_updateButtonTellsWhyItCannotUpdate() {
+        plugLm60s(["4711"])
+        verify(QmlRig.addPackage(Lm60TransmitterStore, lm60Family, "2.0.0.0"))
+        const page = showPage("familyButton2")
+        const button = findChild(page, "updateButton")
+        verify(!button.enabled)
+        mouseMove(button, button.width / 2, button.height / 2)
+        tryVerify(() => tipsShown(page).length === 1)
+        compare(tipsShown(page), ["noVersionTip"])
+
+        choose(page, "2.0.0.0")
+        mouseMove(button, button.width / 2, button.height / 2)
+        tryVerify(() => tipsShown(page).length === 1)
+        compare(tipsShown(page), ["noDeviceTip"])
+
+        tick(page, "4711")
+        tryCompare(button, "enabled", true)
+        mouseMove(button, button.width / 2, button.height / 2)
+        tryVerify(() => tipsShown(page).length === 0)
+
+        QmlRig.stallUpdates("LM60A4711")
+        mouseClick(button)
+        tryCompare(Lm60TransmitterStore, "updating", true, 20000)
+        compare(button.active, false)
+        mouseMove(button, button.width / 2 + 1, button.height / 2)
+        tryVerify(() => tipsShown(page).length === 1)
+        compare(tipsShown(page), ["updateInProgressTip"])
+        verify(!findChild(page, "selectAllbox").enabled)
+        compare(page.selectedDevices, [])
+        verify(QmlRig.giveUpStalledUpdate(Lm60TransmitterStore, "4711"))
+    }
+
+    function test_ticksBelongToThePageNotToTheRows() {
+        plugLm60s(["9", "10", "100"])
+        verify(QmlRig.addPackage(Lm60TransmitterStore, lm60Family, "2.0.0.0"))
+        const page = showPage("familyButton2")
+        choose(page, "2.0.0.0")
+        tick(page, "10")
+        compare(page.selectedDevices, ["10"])
+        tryVerify(() => Support.rowOf(page, "10").ticked)
+
+        // A new device sorts in ahead: the tick stays with its device.
+        plugLm60s(["5"])
+        tryVerify(() => Support.rowIds(page).length === 4)
+        compare(Support.rowIds(page), ["5", "9", "10", "100"])
+        verify(Support.rowOf(page, "10").ticked)
+        verify(!Support.rowOf(page, "5").ticked)
+
+        // Rows scrolled away and back come back ticked; select-all reaches rows without a delegate.
+        const list = findChild(page, "devicesList")
+        list.anchors.fill = undefined
+        list.height = 45
+        list.cacheBuffer = 0
+        list.positionViewAtEnd()
+        tryVerify(() => !Support.rowOf(page, "10"))
+        list.positionViewAtBeginning()
+        tryVerify(() => Support.rowOf(page, "5") !== null)
+        list.positionViewAtIndex(2, ListView.Beginning)
+        tryVerify(() => Support.rowOf(page, "10") !== null && Support.rowOf(page, "10").ticked)
+        const selectAll = findChild(page, "selectAllbox")
+        compare(selectAll.checkState, Qt.PartiallyChecked)
+        mouseClick(selectAll)
+        compare(page.selectedDevices, [])
+        compare(selectAll.checkState, Qt.Unchecked)
+        verify(!findChild(page, "updateButton").enabled)
+        mouseClick(selectAll)
+        compare(page.selectedDevices, ["5", "9", "10", "100"])
+        compare(selectAll.checkState, Qt.Checked)
+        verify(findChild(page, "updateButton").enabled)
+
+        // A device that leaves takes its tick with it, also when it comes back.
+        QmlRig.unplug("LM60A10")
+        tryCompare(page, "selectedDevices", ["5", "9", "100"], 20000)
+        compare(selectAll.checkState, Qt.Checked)
+        plugLm60s(["10"])
+        list.positionViewAtIndex(2, ListView.Beginning)
+        tryVerify(() => Support.rowOf(page, "10") !== null)
+        verify(!Support.rowOf(page, "10").ticked)
+        compare(selectAll.checkState, Qt.PartiallyChecked)
+    }
+
+    function test_updateSelectedSendsTheTickedDevicesThatArePresent() {
+        plugLm60s(["9", "10", "100"])
+        verify(QmlRig.addPackage(Lm60TransmitterStore, lm60Family, "1.9.0.0"))
+        verify(QmlRig.addPackage(Lm60TransmitterStore, lm60Family, "2.0.0.0"))
+        const page = showPage("familyButton2")
+        choose(page, "2.0.0.0")
+        tick(page, "9")
+        tick(page, "100")
+        QmlRig.unplug("LM60A100")
+        tryCompare(page, "selectedDevices", ["9"], 20000)
+        const button = findChild(page, "updateButton")
+        verify(button.enabled)
+        mouseClick(button)
+        verify(!button.enabled)
+        compare(uploads.length, 1)
+        compare(uploads[0].storeId, "lm60transmitterstore")
+        compare(uploads[0].devicesList, ["9"])
+        compare(Lm60TransmitterStore.GetFirmwareVersion(uploads[0].manifestUuid), "2.0.0.0")
+
+        // The device reboots into the new version, which now matches the choice.
+        tryVerify(() => Support.rowOf(page, "9") !== null
+                        && findChild(Support.rowOf(page, "9"), "firmwareCell").text === "2.0.0.0", 30000)
+        tryCompare(Lm60TransmitterStore, "updating", false)
+        const row = Support.rowOf(page, "9")
+        verify(findChild(row, "checkGlyph").visible)
+        verify(!row.tickable)
+        verify(Support.rowOf(page, "10").tickable)
+        compare(page.selectedDevices, [])
+    }
+
+    function test_aFailedUpdateKeepsItsReasonReadable() {
+        plugLm60s(["9"])
+        verify(QmlRig.addPackage(Lm60TransmitterStore, lm60Family, "2.0.0.0"))
+        QmlRig.refuseImages("LM60A9")
+        const page = showPage("familyButton2")
+        choose(page, "2.0.0.0")
+        tick(page, "9")
+        mouseClick(findChild(page, "updateButton"))
+        const row = Support.rowOf(page, "9")
+        const glyph = findChild(row, "feedbackGlyph")
+        tryCompare(glyph, "visible", true, 30000)
+        tryCompare(Lm60TransmitterStore, "updating", false, 30000)
+        verify(glyph.visible)
+        verify(row.messageLines.length > 0)
+        mouseClick(glyph)
+        const title = Support.firstVisible(Support.windowRoot(window), "feedbackTitle")
+        verify(title)
+        compare(title.text, "Device: 9 feedback")
+        const list = Support.firstVisible(Support.windowRoot(window), "feedbackList")
+        compare(list.count, row.messageLines.length)
+        mouseClick(Support.firstVisible(Support.windowRoot(window), "feedbackOkButton"))
+        tryVerify(() => !Support.firstVisible(Support.windowRoot(window), "feedbackTitle"))
+    }
+
+    function test_recorderPageShowsNoNames() {
+        verify(QmlRig.plugRecorder("VRNREC01", "1700", "2.0.1.9"))
+        tryCompare(RecorderStore.devicesModel, "count", 1, 20000)
+        const page = showPage("familyButton4")
+        tryVerify(() => Support.rowIds(page).length === 1)
+        verify(!findChild(page, "nameTitle").visible)
+        const row = Support.rowOf(page, "1700")
+        verify(!findChild(row, "nameCell").visible)
+        compare(findChild(row, "firmwareCell").text, "2.0.1.9")
+    }
+
+    function test_aFamilyWithoutItsStoreShowsAnEmptyPage() {
+        failOnWarning(/./)
+        for (const button of ["familyButton3", "familyButton1"]) {
+            const page = showPage(button)
+            verify(findChild(page, "instructionalPane").visible)
+            verify(!findChild(page, "updateButton").enabled)
+            compare(findChild(page, "versionCombobox").displayText, "Select Version")
+        }
+    }
+}
