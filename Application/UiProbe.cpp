@@ -17,7 +17,7 @@ namespace
 // What a described item tells of itself, where it has such a property.
 const char* const s_Properties[] = {"text",  "checked",    "checkState", "value",  "currentIndex", "displayText",
                                     "count", "title",      "active",     "deviceId", "currentFirmwareVersion",
-                                    "updateProgress", "truncated", "hovered", "highlighted", "opacity", "fileName"};
+                                    "updateProgress", "truncated", "hovered", "highlighted", "opacity", "fileName", "busy"};
 constexpr int s_nMaxRequestSize = 64 * 1024;
 
 bool IsDescribed(const QQuickItem* pItem)

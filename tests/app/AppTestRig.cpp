@@ -58,7 +58,8 @@ const QString s_sRecorderFamily = QStringLiteral("Recorder");
 
 } // namespace
 
-AppTestRig::AppTestRig(VirtualUsbRoot& root, QObject* pParent) : QObject(pParent), m_Root(root)
+AppTestRig::AppTestRig(VirtualUsbRoot& root, const QString& sDownloads, QObject* pParent)
+    : QObject(pParent), m_Root(root), m_sDownloads(sDownloads.isEmpty() ? m_TemporaryDownloads.path() : sDownloads)
 {
 }
 
@@ -93,6 +94,12 @@ void AppTestRig::unplugAll()
     m_Emulators.clear();
 }
 
+void AppTestRig::slowDown(const QString& sUsbSerial, int nMilliseconds)
+{
+    if (SerialDeviceEmulator* pEmulator = Emulator(sUsbSerial))
+        pEmulator->SetReplyDelay(nMilliseconds);
+}
+
 void AppTestRig::stallUpdates(const QString& sUsbSerial)
 {
     if (SerialDeviceEmulator* pEmulator = Emulator(sUsbSerial))
@@ -119,8 +126,13 @@ void AppTestRig::refuseImages(const QString& sUsbSerial)
 
 QString AppTestRig::writePackage(const QString& sFamily, const QString& sVersion, const QString& sFileName)
 {
-    const QString sPath = m_Downloads.filePath(sFileName);
-    return FpkFixture::WriteFile(sPath, Package(sFamily, sVersion)) ? fileUrl(sPath) : QString();
+    return WritePackageTo(m_sDownloads, sFamily, sVersion, sFileName) ? fileUrl(sFileName) : QString();
+}
+
+bool AppTestRig::WritePackageTo(const QString& sFolder, const QString& sFamily, const QString& sVersion,
+                                const QString& sFileName)
+{
+    return FpkFixture::WriteFile(QDir(sFolder).filePath(sFileName), Package(sFamily, sVersion));
 }
 
 bool AppTestRig::addPackage(QObject* pStore, const QString& sFamily, const QString& sVersion)
@@ -160,7 +172,7 @@ bool AppTestRig::fileExists(const QString& sFileUrl) const
 
 QString AppTestRig::fileUrl(const QString& sFileName) const
 {
-    return QUrl::fromLocalFile(QDir(m_Downloads.path()).absoluteFilePath(sFileName)).toString();
+    return QUrl::fromLocalFile(QDir(m_sDownloads).absoluteFilePath(sFileName)).toString();
 }
 
 SerialDeviceEmulator* AppTestRig::Emulator(const QString& sUsbSerial) const

@@ -26,7 +26,8 @@ class AppTestRig : public QObject
     Q_OBJECT
 
 public:
-    explicit AppTestRig(VirtualUsbRoot& root, QObject* pParent = nullptr);
+    // Packages are written to sDownloads, or to a temporary folder of the rig's own.
+    explicit AppTestRig(VirtualUsbRoot& root, const QString& sDownloads = QString(), QObject* pParent = nullptr);
     ~AppTestRig() override;
 
     Q_INVOKABLE bool plugLm60(const QString& sUsbSerial, const QString& sSerialNumber, const QString& sName,
@@ -34,6 +35,8 @@ public:
     Q_INVOKABLE bool plugRecorder(const QString& sUsbSerial, const QString& sSerialNumber, const QString& sVersion);
     Q_INVOKABLE void unplug(const QString& sUsbSerial);
     Q_INVOKABLE void unplugAll();
+    // The device answers every request that late, so its updates take a while.
+    Q_INVOKABLE void slowDown(const QString& sUsbSerial, int nMilliseconds);
     // The device stops answering in the middle of its next update, which then runs until the
     // device's inactivity time-out.
     Q_INVOKABLE void stallUpdates(const QString& sUsbSerial);
@@ -45,6 +48,9 @@ public:
     // A valid package of the family ("LM60 Transmitter", "Recorder") with the version, written
     // where a user keeps downloads; its URL text as the file dialog gives it.
     Q_INVOKABLE QString writePackage(const QString& sFamily, const QString& sVersion, const QString& sFileName);
+    // The same, written into the folder under the name; false when it cannot be written.
+    static bool WritePackageTo(const QString& sFolder, const QString& sFamily, const QString& sVersion,
+                               const QString& sFileName);
     // The same, put straight into the store's firmware folder and read at once.
     Q_INVOKABLE bool addPackage(QObject* pStore, const QString& sFamily, const QString& sVersion);
     // Removes every package of the store's folder and waits until its list is empty.
@@ -58,7 +64,8 @@ private:
     SerialDeviceEmulator* Emulator(const QString& sUsbSerial) const;
 
     VirtualUsbRoot& m_Root;
-    QTemporaryDir m_Downloads;
+    QTemporaryDir m_TemporaryDownloads;
+    QString m_sDownloads;
     QMap<QString, std::shared_ptr<SerialDeviceEmulator>> m_Emulators;
     // The family text of each plugged device, by USB serial number.
     QMap<QString, QString> m_Families;

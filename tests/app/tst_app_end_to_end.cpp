@@ -1,17 +1,37 @@
-#include "tests/firmware/FpkFixture.h"
+#include "tests/app/AppTestRig.h"
 #include "tests/support/NetworkSandbox.h"
 #include "tests/support/TemporaryHome.h"
 #include "tests/support/VirtualUsbRoot.h"
-#include "tests/support/serial/Lm60Emulator.h"
 #include "tests/support/ui/RunningApplication.h"
 
 #include <QDir>
+#include <QProcess>
 #include <QtTest>
 
 #include <memory>
 
-using VRN::Test::RunningApplication;
+using VRN::Test::AppTestRig;
+using Item_t = VRN::Test::RunningApplication::Item_t;
 
+namespace
+{
+
+const QString s_sLm60Family = QStringLiteral("LM60 Transmitter");
+const QString s_sUsbSerial = QStringLiteral("LM60E2E01");
+const QString s_sSerialNumber = QStringLiteral("4711");
+// The program scans for devices every five seconds, and a device that updated reboots first.
+constexpr int s_iDeviceWaitMs = 30000;
+
+QString Screenshot(const QString& sName)
+{
+    QDir().mkpath(QStringLiteral(VRN_SCREENSHOT_DIR));
+    return QStringLiteral(VRN_SCREENSHOT_DIR "/%1.png").arg(sName);
+}
+
+} // namespace
+
+// The real program on an X server of the test's own, in the private network, with a virtual LM60
+// on USB and a temporary home, driven by clicks and keys at the places its window shows things.
 class AppEndToEndTest : public QObject
 {
     Q_OBJECT
@@ -19,37 +39,289 @@ class AppEndToEndTest : public QObject
 private:
     std::unique_ptr<VRN::Test::VirtualUsbRoot> m_pUsbRoot;
     std::unique_ptr<VRN::Test::TemporaryHome> m_pHome;
-    std::unique_ptr<RunningApplication> m_pApp;
+    std::unique_ptr<AppTestRig> m_pRig;
+    std::unique_ptr<VRN::Test::RunningApplication> m_pApp;
 
-    static QString Screenshot(const QString& sName)
+    VRN::Test::RunningApplication& App() { return *m_pApp; }
+
+    // Waits for the named item and clicks it.
+    void ClickOn(const QString& sName)
     {
-        QDir().mkpath(QStringLiteral(VRN_SCREENSHOT_DIR));
-        return QStringLiteral(VRN_SCREENSHOT_DIR "/%1.png").arg(sName);
+        const std::optional<Item_t> item = App().WaitForSteadyItem(sName);
+        QVERIFY2(item.has_value(), qPrintable(sName));
+        App().Click(*item);
+    }
+
+    void ShowPage(const QString& sButton)
+    {
+        ClickOn(sButton);
+        // The page slides in for 300 ms; it stands when the page area no longer moves.
+        QVERIFY(App().WaitForItem(
+            [](const Item_t& item) { return item.sName == "stackView" && !item.properties.value("busy").toBool(); }));
+    }
+
+    std::optional<Item_t> DeviceRow()
+    {
+        return App().WaitForItem(
+            [](const Item_t& item) {
+                return item.sName == "deviceRow" && item.properties.value("deviceId").toString() == s_sSerialNumber;
+            },
+            s_iDeviceWaitMs);
+    }
+
+    QString RowFirmware()
+    {
+        const QList<Item_t> cells = App().ItemsNamed(QStringLiteral("firmwareCell"));
+        return cells.isEmpty() ? QString() : cells.constFirst().Text();
+    }
+
+    QString PickerText()
+    {
+        const std::optional<Item_t> text = App().Item(QStringLiteral("versionText"));
+        return text.has_value() ? text->Text() : QString();
+    }
+
+    // Opens the version list and chooses "Import New Version", picks the package file in the
+    // home folder the dialog opens in, and opens it.
+    void ImportThroughTheDialog(const QString& sFileName)
+    {
+        ClickOn(QStringLiteral("versionCombobox"));
+        ClickOn(QStringLiteral("importButton"));
+        QVERIFY(App().WaitForItem([](const Item_t& item) { return item.Text() == "Select Packages"; }));
+        const std::optional<Item_t> file = App().WaitForItem([&sFileName](const Item_t& item) {
+            return item.properties.value("fileName").toString() == sFileName;
+        });
+        QVERIFY2(file.has_value(), qPrintable(sFileName));
+        App().Click(*file);
+        ClickButton(QStringLiteral("Open"));
+    }
+
+    void ClickButton(const QString& sText)
+    {
+        const std::optional<Item_t> button = App().WaitForItem([&sText](const Item_t& item) {
+            return item.Text() == sText && item.properties.contains("highlighted") && item.fEnabled;
+        });
+        QVERIFY2(button.has_value(), qPrintable(sText));
+        App().Click(*button);
+    }
+
+    // The entry of the version list that shows the version, with the list open.
+    std::optional<Item_t> VersionEntry(const QString& sVersion)
+    {
+        return App().WaitForItem([&sVersion](const Item_t& item) {
+            return item.sName == "versionEntryText" && item.Text() == sVersion;
+        });
+    }
+
+    // Opens the version list, unless it stands open still, and clicks the entry's trash glyph.
+    void ClickTrashOf(const QString& sVersion)
+    {
+        if (!App().Item(QStringLiteral("versionEntryText")).has_value())
+            ClickOn(QStringLiteral("versionCombobox"));
+        const std::optional<Item_t> entry = VersionEntry(sVersion);
+        QVERIFY(entry.has_value());
+        const QList<Item_t> glyphs = App().Items([&entry](const Item_t& item) {
+            return item.sName == "trashGlyph" && qAbs(item.rect.center().y() - entry->rect.center().y()) < 10;
+        });
+        QCOMPARE(glyphs.size(), 1);
+        App().Click(glyphs.constFirst());
+    }
+
+    bool ConfirmationShown() { return App().Item(QStringLiteral("rejectButton")).has_value(); }
+
+    QString FirmwareFolder() const
+    {
+        return m_pHome->DocumentsPath() + QStringLiteral("/VRN/Firmware/Transmitter");
     }
 
 private Q_SLOTS:
     void initTestCase()
     {
         VRN_REQUIRE_PRIVATE_NETWORK();
-        m_pUsbRoot = std::make_unique<VRN::Test::VirtualUsbRoot>();
+        m_pUsbRoot = std::make_unique<VRN::Test::VirtualUsbRoot>(VRN::Test::VirtualUsbRoot::Host_e::OtherProcess);
         m_pHome = std::make_unique<VRN::Test::TemporaryHome>();
-        m_pApp = std::make_unique<RunningApplication>();
-        QVERIFY2(m_pApp->Start(QStringLiteral(VRN_APP_EXECUTABLE), m_pHome->Environment()),
-                 qPrintable(m_pApp->Error()));
+        m_pRig = std::make_unique<AppTestRig>(*m_pUsbRoot, m_pHome->Path());
+        QVERIFY(m_pRig->plugLm60(s_sUsbSerial, s_sSerialNumber, QStringLiteral("Stage left"), QStringLiteral("1.0.0.0")));
+        QVERIFY(!m_pRig->writePackage(s_sLm60Family, QStringLiteral("2.0.0.0"), QStringLiteral("lm60-2.0.0.0.fpk")).isEmpty());
+        m_pApp = std::make_unique<VRN::Test::RunningApplication>();
+        QVERIFY2(App().Start(QStringLiteral(VRN_APP_EXECUTABLE), m_pHome->Environment()), qPrintable(App().Error()));
     }
 
-    void PagesLook()
+    void cleanupTestCase()
     {
-        QVERIFY(m_pApp->Grab(Screenshot("gateway-page")));
-        const QStringList names{"familyButton2", "familyButton3", "familyButton4", "helpButton"};
-        for (const QString& sName : names)
+        m_pApp.reset();
+        m_pRig.reset();
+    }
+
+    void TheWindowAndItsPages()
+    {
+        const QJsonObject window = App().Window();
+        QCOMPARE(window.value("title").toString(), QStringLiteral("VRN Update Utility"));
+        QCOMPARE(window.value("minimumWidth").toInt(), 1000);
+        QCOMPARE(window.value("minimumHeight").toInt(), 700);
+        QCOMPARE(window.value("width").toInt(), 1000);
+        QCOMPARE(window.value("height").toInt(), 700);
+        QStringList labels;
+        for (int iStackId = 1; iStackId <= 4; ++iStackId)
         {
-            const auto button = m_pApp->Item(sName);
+            const std::optional<Item_t> button = App().Item(QStringLiteral("familyButton%1").arg(iStackId));
             QVERIFY(button.has_value());
-            m_pApp->Click(*button);
-            QTest::qWait(800);
-            QVERIFY(m_pApp->Grab(Screenshot(sName)));
+            labels << button->Text();
         }
+        QCOMPARE(labels, QStringList({"YR-F5/J7", "ZP-LM60", "WD-Corvid", "KM-TRK"}));
+        QVERIFY(App().Item(QStringLiteral("helpButton")).has_value());
+        QVERIFY(App().WaitForItem(QStringLiteral("instructionalPane")).has_value());
+        QVERIFY(App().Grab(Screenshot(QStringLiteral("page-1-gateway"))));
+
+        ShowPage(QStringLiteral("familyButton3"));
+        QVERIFY(App().Grab(Screenshot(QStringLiteral("page-3-corvid"))));
+        ShowPage(QStringLiteral("familyButton4"));
+        QVERIFY(App().Grab(Screenshot(QStringLiteral("page-4-recorder"))));
+        ShowPage(QStringLiteral("helpButton"));
+        QVERIFY(App().Grab(Screenshot(QStringLiteral("page-5-help"))));
+        ShowPage(QStringLiteral("familyButton2"));
+        QVERIFY(DeviceRow().has_value());
+        QCOMPARE(App().ItemsNamed(QStringLiteral("deviceRow")).size(), 1);
+        QCOMPARE(RowFirmware(), QStringLiteral("1.0.0.0"));
+        QVERIFY(App().Grab(Screenshot(QStringLiteral("page-2-lm60"))));
+    }
+
+    void AnUpdateThroughTheWindow()
+    {
+        ImportThroughTheDialog(QStringLiteral("lm60-2.0.0.0.fpk"));
+        // The package imported through the list becomes the choice.
+        QTRY_COMPARE_WITH_TIMEOUT(PickerText(), QStringLiteral("2.0.0.0"), 20000);
+        QVERIFY(QFile::exists(FirmwareFolder() + QStringLiteral("/lm60-2.0.0.0.fpk")));
+        ClickOn(QStringLiteral("versionCombobox"));
+        QVERIFY(VersionEntry(QStringLiteral("2.0.0.0")).has_value());
+        QVERIFY(App().Grab(Screenshot(QStringLiteral("version-picker-open"))));
+        App().Key("Escape");
+        QTRY_VERIFY(!App().Item(QStringLiteral("versionEntryText")).has_value());
+
+        const std::optional<Item_t> row = DeviceRow();
+        QVERIFY(row.has_value());
+        App().Click(QPointF(row->rect.left() + 20, row->rect.center().y()));
+        QVERIFY(App().WaitForItem([](const Item_t& item) {
+            return item.sName == "updateButton" && item.fEnabled;
+        }));
+        m_pRig->slowDown(s_sUsbSerial, 20);
+        ClickOn(QStringLiteral("updateButton"));
+        QVERIFY(App().WaitForItem(
+            [](const Item_t& item) {
+                return item.sName == "progressBar" && item.properties.value("value").toDouble() > 20;
+            },
+            s_iDeviceWaitMs));
+        App().MoveTo(QPointF(row->rect.center()));
+        QVERIFY(App().WaitForItem(QStringLiteral("progressTip")).has_value());
+        QVERIFY(App().Grab(Screenshot(QStringLiteral("update-in-progress"))));
+        m_pRig->slowDown(s_sUsbSerial, 0);
+
+        // The device reboots into the new version: it matches the choice and cannot be ticked.
+        QTRY_COMPARE_WITH_TIMEOUT(RowFirmware(), QStringLiteral("2.0.0.0"), s_iDeviceWaitMs);
+        QVERIFY(App().WaitForItem(QStringLiteral("checkGlyph"), s_iDeviceWaitMs).has_value());
+        QVERIFY(App().Grab(Screenshot(QStringLiteral("update-done"))));
+    }
+
+    void DeletingAPackageAsksFirstUnlessToldNotTo()
+    {
+        QVERIFY(!m_pRig->writePackage(s_sLm60Family, QStringLiteral("1.9.0.0"), QStringLiteral("lm60-1.9.0.0.fpk")).isEmpty());
+        ImportThroughTheDialog(QStringLiteral("lm60-1.9.0.0.fpk"));
+        QTRY_COMPARE_WITH_TIMEOUT(PickerText(), QStringLiteral("1.9.0.0"), 20000);
+
+        // "Keep" keeps it.
+        ClickTrashOf(QStringLiteral("1.9.0.0"));
+        const std::optional<Item_t> question = App().WaitForItem(QStringLiteral("messageText"));
+        QVERIFY(question.has_value());
+        QCOMPARE(question->Text(), QStringLiteral("Remove firmware packet <b>1.9.0.0</b>?"));
+        QVERIFY(App().Grab(Screenshot(QStringLiteral("confirmation-remove-package"))));
+        ClickOn(QStringLiteral("rejectButton"));
+        QTRY_VERIFY(!ConfirmationShown());
+        QVERIFY(QFile::exists(FirmwareFolder() + QStringLiteral("/lm60-1.9.0.0.fpk")));
+
+        // "Remove" with "Do not ask again" ticked removes it, and the next one goes at once.
+        ClickTrashOf(QStringLiteral("1.9.0.0"));
+        ClickOn(QStringLiteral("askAgainBox"));
+        ClickOn(QStringLiteral("acceptButton"));
+        QTRY_VERIFY_WITH_TIMEOUT(!QFile::exists(FirmwareFolder() + QStringLiteral("/lm60-1.9.0.0.fpk")), 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(PickerText(), QStringLiteral("Select Version"), 20000);
+
+        ClickTrashOf(QStringLiteral("2.0.0.0"));
+        QTRY_VERIFY_WITH_TIMEOUT(!QFile::exists(FirmwareFolder() + QStringLiteral("/lm60-2.0.0.0.fpk")), 20000);
+        QVERIFY(!ConfirmationShown());
+    }
+
+    void TheHelpPageAndALogExport()
+    {
+        ShowPage(QStringLiteral("helpButton"));
+        const QList<Item_t> bodies = App().ItemsNamed(QStringLiteral("panelBody"));
+        QCOMPARE(bodies.size(), 2);
+        const QStringList about = bodies.constFirst().Text().split(QStringLiteral("<br>"));
+        QCOMPARE(about.value(0), QStringLiteral("Version: 1.0.0.1"));
+        QVERIFY2(QRegularExpression(QStringLiteral("^Build Date: [A-Z][a-z]+ [1-9][0-9]? [0-9]{4}$"))
+                     .match(about.value(1))
+                     .hasMatch(),
+                 qPrintable(about.value(1)));
+        QCOMPARE(about.value(3), QStringLiteral("Copyright &copy; 2024 VRN. All rights reserved."));
+
+        ClickOn(QStringLiteral("exportLogsButton"));
+        QVERIFY(App().WaitForItem([](const Item_t& item) {
+            return item.Text() == "Export: Select Export File Name";
+        }));
+        QVERIFY(App().Grab(Screenshot(QStringLiteral("export-dialog"))));
+        ClickOn(QStringLiteral("fileNameTextField"));
+        App().Type(QStringLiteral("exported-logs"));
+        // Qt 6.4's own save dialog takes a typed name once its editing is finished.
+        App().Key("Return");
+        ClickButton(QStringLiteral("Open"));        const QString sArchive = m_pHome->Path() + QStringLiteral("/exported-logs.zip");
+        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(sArchive), 20000);
+
+        // Another ZIP reader opens it and finds the log files.
+        QProcess unzip;
+        unzip.start(QStringLiteral("unzip"), {QStringLiteral("-l"), sArchive});
+        QVERIFY(unzip.waitForFinished(20000));
+        QCOMPARE(unzip.exitCode(), 0);
+        QVERIFY(QString::fromLocal8Bit(unzip.readAllStandardOutput()).contains(QStringLiteral(".log")));
+        unzip.start(QStringLiteral("unzip"), {QStringLiteral("-t"), sArchive});
+        QVERIFY(unzip.waitForFinished(20000));
+        QCOMPARE(unzip.exitCode(), 0);
+    }
+
+    void ClosingWhileAnUpdateRunsAsksFirst()
+    {
+        QVERIFY(AppTestRig::WritePackageTo(FirmwareFolder(), s_sLm60Family, QStringLiteral("2.1.0.0"),
+                                           QStringLiteral("lm60-2.1.0.0.fpk")));
+        ShowPage(QStringLiteral("familyButton2"));
+        ClickOn(QStringLiteral("versionCombobox"));
+        const std::optional<Item_t> entry = VersionEntry(QStringLiteral("2.1.0.0"));
+        QVERIFY(entry.has_value());
+        App().Click(*entry);
+        QTRY_COMPARE(PickerText(), QStringLiteral("2.1.0.0"));
+        const std::optional<Item_t> row = DeviceRow();
+        QVERIFY(row.has_value());
+        App().Click(QPointF(row->rect.left() + 20, row->rect.center().y()));
+        m_pRig->stallUpdates(s_sUsbSerial);
+        QVERIFY(App().WaitForItem([](const Item_t& item) { return item.sName == "updateButton" && item.fEnabled; }));
+        ClickOn(QStringLiteral("updateButton"));
+        QVERIFY(App().WaitForItem(
+            [](const Item_t& item) {
+                return item.sName == "updateButton" && !item.properties.value("active").toBool();
+            },
+            s_iDeviceWaitMs));
+
+        // The window stays and asks; "No" keeps it open.
+        App().RequestClose();
+        const std::optional<Item_t> question = App().WaitForItem(QStringLiteral("messageText"));
+        QVERIFY(question.has_value());
+        QVERIFY(question->Text().startsWith(QStringLiteral("If you close the app while the firmware is updating")));
+        QVERIFY(App().Grab(Screenshot(QStringLiteral("confirmation-close"))));
+        ClickOn(QStringLiteral("rejectButton"));
+        QTRY_VERIFY(!ConfirmationShown());
+        QCOMPARE(App().Process().state(), QProcess::Running);
+
+        // Asked again, "Yes" closes the program although the update runs.
+        App().RequestClose();
+        ClickOn(QStringLiteral("acceptButton"));
+        QCOMPARE(App().WaitForExit(), std::optional<int>(0));
     }
 };
 

@@ -1,6 +1,7 @@
 #include "tests/support/PtyMaster.h"
 
 #include <QSocketNotifier>
+#include <QTimer>
 
 #include <algorithm>
 #include <cerrno>
@@ -15,6 +16,7 @@ namespace
 {
 
 constexpr qint64 s_nReadChunk = 4096;
+constexpr int s_iRearmMs = 20;
 
 } // namespace
 
@@ -22,8 +24,17 @@ PtyMaster::PtyMaster(int iFd, QObject* pParent)
     : QIODevice(pParent)
     , m_iFd(iFd)
     , m_pNotifier(new QSocketNotifier(iFd, QSocketNotifier::Read, this))
+    , m_pRearmTimer(new QTimer(this))
 {
     connect(m_pNotifier, &QSocketNotifier::activated, this, &PtyMaster::OnReadable);
+    m_pRearmTimer->setSingleShot(true);
+    m_pRearmTimer->setInterval(s_iRearmMs);
+    connect(m_pRearmTimer, &QTimer::timeout, this, [this] {
+        if (m_pNotifier != nullptr && m_fReading)
+        {
+            m_pNotifier->setEnabled(true);
+        }
+    });
     QIODevice::open(QIODevice::ReadWrite | QIODevice::Unbuffered);
 }
 
@@ -54,6 +65,7 @@ void PtyMaster::close()
         return;
     }
     QIODevice::close();
+    m_pRearmTimer->stop();
     delete m_pNotifier;
     m_pNotifier = nullptr;
     ::close(m_iFd);
@@ -129,8 +141,10 @@ void PtyMaster::OnReadable()
         }
         if (nRead < 0 && errno != EAGAIN)
         {
-            // Every host-side descriptor is closed: nothing more can come.
+            // Every host-side descriptor is closed: nothing comes until the host opens the port
+            // again, and the pty reports the hang-up until then, so look again a little later.
             m_pNotifier->setEnabled(false);
+            m_pRearmTimer->start();
         }
         break;
     }

@@ -4,6 +4,7 @@
 #include <QIODevice>
 
 class QSocketNotifier;
+class QTimer;
 
 namespace VRN::Test
 {
@@ -40,6 +41,7 @@ private:
 
     int m_iFd;
     QSocketNotifier* m_pNotifier = nullptr;
+    QTimer* m_pRearmTimer = nullptr;
     bool m_fReading = true;
     QByteArray m_Received;
 };

@@ -110,7 +110,19 @@ PtyMaster* VirtualUsbDevice::Master() const
 
 bool VirtualUsbDevice::Termios(PtyTermios::Settings_t& settings) const
 {
-    return m_iSlaveFd >= 0 && PtyTermios::Read(m_iSlaveFd, settings);
+    if (m_iSlaveFd >= 0)
+    {
+        return PtyTermios::Read(m_iSlaveFd, settings);
+    }
+    if (!m_fPlugged)
+    {
+        return false;
+    }
+    // Held only for the look, so the host in another process finds the port free again at once.
+    int iSlaveFd = ::open(QFile::encodeName(m_sSlavePath).constData(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    const bool fRead = iSlaveFd >= 0 && PtyTermios::Read(iSlaveFd, settings);
+    CloseFd(iSlaveFd);
+    return fRead;
 }
 
 int VirtualUsbDevice::LatencyTimer() const
@@ -166,7 +178,16 @@ bool VirtualUsbDevice::CreatePty()
     }
     m_sSlavePath = QFile::decodeName(szSlave);
     m_iSlaveFd = ::open(szSlave, O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-    return m_iSlaveFd >= 0 && PtyTermios::DisableEcho(m_iSlaveFd);
+    if (m_iSlaveFd < 0 || !PtyTermios::DisableEcho(m_iSlaveFd))
+    {
+        return false;
+    }
+    // The line settings stay with the pty while its master is open.
+    if (m_Root.Host() == VirtualUsbRoot::Host_e::OtherProcess)
+    {
+        CloseFd(m_iSlaveFd);
+    }
+    return true;
 }
 
 bool VirtualUsbDevice::CreateSysfs()

@@ -15,8 +15,9 @@ const QString s_sDevFolder = QStringLiteral("dev");
 
 } // namespace
 
-VirtualUsbRoot::VirtualUsbRoot()
-    : m_fHadPrevious(qEnvironmentVariableIsSet(UsbRootPaths::s_szRootVariable))
+VirtualUsbRoot::VirtualUsbRoot(Host_e host)
+    : m_Host(host)
+    , m_fHadPrevious(qEnvironmentVariableIsSet(UsbRootPaths::s_szRootVariable))
     , m_PreviousRoot(qgetenv(UsbRootPaths::s_szRootVariable))
 {
     if (!m_Dir.isValid())
@@ -44,6 +45,11 @@ VirtualUsbRoot::~VirtualUsbRoot()
 bool VirtualUsbRoot::IsValid() const
 {
     return m_Dir.isValid();
+}
+
+VirtualUsbRoot::Host_e VirtualUsbRoot::Host() const
+{
+    return m_Host;
 }
 
 QString VirtualUsbRoot::Path() const

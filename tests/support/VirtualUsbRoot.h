@@ -13,12 +13,22 @@ namespace VRN::Test
 class VirtualUsbRoot
 {
 public:
-    VirtualUsbRoot();
+    // Where the host that opens the ports runs. A program in another process finds a port held
+    // open by any process but itself busy, so the devices of such a root keep no tty of their own
+    // open while the host has none.
+    enum class Host_e
+    {
+        ThisProcess,
+        OtherProcess,
+    };
+
+    explicit VirtualUsbRoot(Host_e host = Host_e::ThisProcess);
     ~VirtualUsbRoot();
     VirtualUsbRoot(const VirtualUsbRoot&) = delete;
     VirtualUsbRoot& operator=(const VirtualUsbRoot&) = delete;
 
     bool IsValid() const;
+    Host_e Host() const;
     QString Path() const;
     QString SysPath(const QString& sRelative) const;
     QString DevPath(const QString& sRelative) const;
@@ -27,6 +37,7 @@ public:
 
 private:
     QTemporaryDir m_Dir;
+    Host_e m_Host;
     bool m_fHadPrevious;
     QByteArray m_PreviousRoot;
     int m_nNextPort = 0;

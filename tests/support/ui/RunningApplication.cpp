@@ -66,6 +66,11 @@ bool RunningApplication::Start(const QString& sExecutable, QProcessEnvironment e
     // No desktop's platform theme: the dialogs are Qt Quick's own, inside the window.
     environment.remove(QStringLiteral("QT_QPA_PLATFORMTHEME"));
     environment.remove(QStringLiteral("XDG_CURRENT_DESKTOP"));
+    // Under AddressSanitizer the X and GL libraries' memory, held until exit, is reported as lost
+    // once they are unloaded; the program's own leaks are checked by the in-process tests.
+    if (environment.contains(QStringLiteral("ASAN_OPTIONS")))
+        environment.insert(QStringLiteral("ASAN_OPTIONS"),
+                           environment.value(QStringLiteral("ASAN_OPTIONS")) + QStringLiteral(":detect_leaks=0"));
     m_Process.setProcessEnvironment(environment);
     m_Process.setProcessChannelMode(QProcess::ForwardedChannels);
     m_nStartedAt = Now();
@@ -176,6 +181,20 @@ std::optional<RunningApplication::Item_t> RunningApplication::WaitForItem(const 
 std::optional<RunningApplication::Item_t> RunningApplication::WaitForItem(const QString& sName, int iTimeoutMs)
 {
     return WaitForItem([&sName](const Item_t& item) { return item.sName == sName; }, iTimeoutMs);
+}
+
+std::optional<RunningApplication::Item_t> RunningApplication::WaitForSteadyItem(const QString& sName, int iTimeoutMs)
+{
+    std::optional<QRectF> lastPlace;
+    return WaitForItem(
+        [&sName, &lastPlace](const Item_t& item) {
+            if (item.sName != sName)
+                return false;
+            const bool fSteady = lastPlace == item.rect;
+            lastPlace = item.rect;
+            return fSteady;
+        },
+        iTimeoutMs);
 }
 
 bool RunningApplication::Grab(const QString& sPath)

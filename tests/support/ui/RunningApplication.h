@@ -62,6 +62,9 @@ public:
     // Waits until an item passes the filter; the first one that does.
     std::optional<Item_t> WaitForItem(const ItemFilter_t& filter, int iTimeoutMs = 20000);
     std::optional<Item_t> WaitForItem(const QString& sName, int iTimeoutMs = 20000);
+    // Waits until the named item stands still (the same place in two looks in a row), as it does
+    // once a page or popup has finished moving in; a click then lands where the item is.
+    std::optional<Item_t> WaitForSteadyItem(const QString& sName, int iTimeoutMs = 20000);
     bool Grab(const QString& sPath);
 
     // Input at window positions.
