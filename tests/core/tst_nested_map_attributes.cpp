@@ -13,14 +13,10 @@ using VRN::MapListAttributeItem;
 using VRN::NestedMapAttributeItem;
 using Kind = VRN::MapAttributeItem::Item::AttributeType;
 using NestedItems_t = VRN::AttributeItem::NestedItems_t;
+using VRN::Test::MessageCapture;
 
 namespace
 {
-
-QString Debug(const QStringList& parts)
-{
-    return QStringLiteral("\"[DBG] ") + parts.join(QStringLiteral(" - ")) + QStringLiteral("\"");
-}
 
 QVariantMap RawLeaf(const QString& sKind, int nValueType, const QVariant& value)
 {
@@ -59,17 +55,22 @@ private Q_SLOTS:
 
     void NamesAreUniqueAcrossLeavesAndLists()
     {
-        VRN::Test::MessageCapture capture;
+        MessageCapture capture;
         NestedMapAttributeItem map(QStringLiteral("m"));
         QVERIFY(map.AddMapItem(QStringLiteral("mode"), Kind::sConfig, AttributeItem::UnsignedInteger));
         QVERIFY(!map.AddMapItem(QStringLiteral("mode"), Kind::sStatus, AttributeItem::String));
         QVERIFY(!map.AddMapList(QStringLiteral("mode")));
         QVERIFY(map.AddMapList(QStringLiteral("bays")));
         QVERIFY(!map.AddMapItem(QStringLiteral("bays"), Kind::sStatus, AttributeItem::String));
-        QCOMPARE(capture.Count(Debug({"A map attribute item with the given identifier already exists", "mode"})), 1);
-        QCOMPARE(capture.Count(Debug({"A map list attribute item with the given identifier already exists", "mode"})),
+        QCOMPARE(capture.Logged(MessageCapture::Debug,
+                                {"A map attribute item with the given identifier already exists", "mode"}),
                  1);
-        QCOMPARE(capture.Count(Debug({"A map attribute item with the given identifier already exists", "bays"})), 1);
+        QCOMPARE(capture.Logged(MessageCapture::Debug,
+                                {"A map list attribute item with the given identifier already exists", "mode"}),
+                 1);
+        QCOMPARE(capture.Logged(MessageCapture::Debug,
+                                {"A map attribute item with the given identifier already exists", "bays"}),
+                 1);
         QVERIFY(map.GetMapItem(QStringLiteral("mode"))->IsTypeConfig());
 
         // A leaf getter does not hand out a list, a list getter not a leaf.
@@ -77,7 +78,9 @@ private Q_SLOTS:
         QVERIFY(map.GetMapList(QStringLiteral("mode")).isNull());
         QVERIFY(!map.GetAttributeItem(QStringLiteral("bays")).isNull());
         QVERIFY(map.GetSubItemMap(QStringLiteral("bays")).isEmpty());
-        QCOMPARE(capture.Count(Debug({"No map attribute item with the given identifier could be found", "bays"})), 1);
+        QCOMPARE(capture.Logged(MessageCapture::Debug,
+                                {"No map attribute item with the given identifier could be found", "bays"}),
+                 1);
     }
 
     void ListsFindAddAndRemoveByFirstId()
@@ -151,18 +154,19 @@ private Q_SLOTS:
 
     void MergeRejectsWhatIsNeitherMapNorList()
     {
-        VRN::Test::MessageCapture capture;
+        MessageCapture capture;
         NestedMapAttributeItem map(QStringLiteral("m"));
         map.Update(QVariantMap{{"rfChannel", 5}}, false);
         QVERIFY(!map.Contains(QStringLiteral("rfChannel")));
-        QCOMPARE(capture.Count(Debug({"The raw attribute dictionary contains an invalid QVariant type.", "rfChannel",
-                                      QString::number(QMetaType::Int)})),
-                 1);
+        QCOMPARE(
+            capture.Logged(MessageCapture::Debug, {"The raw attribute dictionary contains an invalid QVariant type.",
+                                                   "rfChannel", QString::number(QMetaType::Int)}),
+            1);
 
         map.Update(QVariantMap{{"rfChannel", QVariantMap{{"value", 5}}}}, false);
         QVERIFY(map.Contains(QStringLiteral("rfChannel")));
         QVERIFY(map.GetSubItemMap(QStringLiteral("rfChannel")).isEmpty());
-        QCOMPARE(capture.Count(Debug({"Cannot create attribute item of unknown attribute type"})), 1);
+        QCOMPARE(capture.Logged(MessageCapture::Debug, {"Cannot create attribute item of unknown attribute type"}), 1);
 
         // A list in the raw form cannot replace a leaf, nor a leaf a list.
         map.AddMapList(QStringLiteral("bays"));

@@ -56,6 +56,7 @@ private Q_SLOTS:
         QCOMPARE(added.at(0), (QVariantList{ScriptedDevice::s_sFamily, "usb-1"}));
         controller.GetScanner()->Scan();
         QCoreApplication::processEvents();
+        QTRY_VERIFY(controller.IsCreationIdle());
         QCOMPARE(controller.GetBook().CreationCount("usb-1"), 1);
         QCOMPARE(controller.GetDeviceIds(), QStringList{"usb-1"});
         QVERIFY(controller.GetDevice("usb-1")->IsConnected());
@@ -260,6 +261,7 @@ private Q_SLOTS:
         Q_EMIT controller.GetScanner()->ValidateConnectors();
         QCoreApplication::sendPostedEvents();
         QCoreApplication::processEvents();
+        QTRY_VERIFY(controller.IsCreationIdle());
         QCOMPARE(controller.GetBook().CreationCount("foreign"), 1);
         QCOMPARE(added.count(), 0);
         QCOMPARE(controller.GetDeviceIds(), QStringList{"foreign"});

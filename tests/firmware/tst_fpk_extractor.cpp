@@ -122,7 +122,7 @@ private Q_SLOTS:
         QByteArray bytes("left over");
         QCOMPARE(pExtractor->ReadFile(sAskedName, bytes), expected);
         QVERIFY(bytes.isEmpty());
-        QCOMPARE(VRN::Test::CountLogLines(capture, sLogLine), 1);
+        QCOMPARE(capture.CountContaining(sLogLine), 1);
     }
 
     void MissingArchiveIsMissing()
@@ -133,7 +133,7 @@ private Q_SLOTS:
         VRN::Test::MessageCapture capture;
         QByteArray bytes;
         QCOMPARE(pExtractor->ReadFile(QStringLiteral("recorder.bin"), bytes), ReadResult_e::Missing);
-        QCOMPARE(VRN::Test::CountLogLines(capture, FpkPacketExtractor::s_sFailedToLoadZip), 1);
+        QCOMPARE(capture.CountContaining(FpkPacketExtractor::s_sFailedToLoadZip), 1);
     }
 
     void PacketIdIsTheMd4OfTheManifestBytes()
