@@ -152,6 +152,43 @@ private Q_SLOTS:
         QCOMPARE(spy.count(), 0);
     }
 
+    void MergeIntoALongListFindsMapsByTheirFirstId()
+    {
+        NestedMapAttributeItem dock(QStringLiteral("D1"));
+        dock.AddMapList(QStringLiteral("bays"));
+        const auto pBays = dock.GetMapList(QStringLiteral("bays"));
+        QStringList ids;
+        for (int i = 0; i < 40; ++i)
+        {
+            ids << QString::number(i);
+            pBays->AddNestedMap(RawBay(ids.last(), 10));
+        }
+        pBays->AddNestedMap(RawBay("5", 10));
+        ids << "5";
+        QVariantList raw;
+        for (int i = 20; i < 60; ++i)
+        {
+            raw << RawBay(QString::number(i), 80);
+        }
+        raw << RawBay("5", 70) << RawBay("59", 90);
+
+        dock.Update(QVariantMap{{"bays", raw}}, false);
+
+        for (int i = 40; i < 60; ++i)
+        {
+            ids << QString::number(i);
+        }
+        QCOMPARE(pBays->GetIdsList(), ids);
+        const auto soc = [&](int nIndex) {
+            return pBays->GetMapListIterator().at(nIndex)->GetMapItem("batterySoc")->GetValue();
+        };
+        QCOMPARE(soc(5), QVariant(70));
+        QCOMPARE(soc(40), QVariant(10));
+        QCOMPARE(soc(19), QVariant(10));
+        QCOMPARE(soc(20), QVariant(80));
+        QCOMPARE(soc(60), QVariant(90));
+    }
+
     void MergeRejectsWhatIsNeitherMapNorList()
     {
         MessageCapture capture;
