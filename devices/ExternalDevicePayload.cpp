@@ -24,7 +24,7 @@ ExternalDevicePayload::ExternalDevicePayload(const QByteArray& bytes) : m_Payloa
         return;
     }
     const QByteArray block = bytes.mid(startTag.size(), nStop - startTag.size());
-    m_Settings = Utils::MapFromJson(QString::fromLatin1(block));
+    m_Settings = Utils::MapFromJson(QString::fromUtf8(block));
     m_Payload = bytes.mid(nStop + stopTag.size());
 }
 
@@ -49,8 +49,10 @@ QByteArray ExternalDevicePayload::BuildSimulatedPayload() const
     {
         return m_Payload;
     }
-    return p_sSimulatedHeaderStartTag.toUtf8() + Utils::JsonFromMap(m_Settings).toUtf8() +
-           p_sSimulatedHeaderStopTag.toUtf8() + m_Payload;
+    // A text value holding the stop tag would end the block early; "<\/" is the same JSON.
+    QString sJson = Utils::JsonFromMap(m_Settings);
+    sJson.replace(QStringLiteral("</"), QStringLiteral("<\\/"));
+    return p_sSimulatedHeaderStartTag.toUtf8() + sJson.toUtf8() + p_sSimulatedHeaderStopTag.toUtf8() + m_Payload;
 }
 
 } // namespace VRN

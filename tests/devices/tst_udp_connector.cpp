@@ -245,9 +245,7 @@ private Q_SLOTS:
         QVERIFY(!pConnector->SetListener());
         QVERIFY(pConnector->IsConnected());
         QCOMPARE(capture.Count("\"[DBG] Invalid multicast group - not-a-group\""), 1);
-        const auto messages = capture.Messages();
-        QVERIFY(std::none_of(messages.cbegin(), messages.cend(),
-                             [](const auto& message) { return message.sText.contains("join"); }));
+        QCOMPARE(capture.CountContaining("join"), 0);
     }
 
     void ListenerBindFailureIsLogged()

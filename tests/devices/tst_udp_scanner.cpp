@@ -165,9 +165,7 @@ private Q_SLOTS:
         const quint16 wPort = FreePort();
         VRN::Test::MessageCapture capture;
         scanner.SetListener(wPort, s_sGroup);
-        const auto messages = capture.Messages();
-        QVERIFY(std::none_of(messages.cbegin(), messages.cend(),
-                             [](const auto& message) { return message.sText.contains("Failed"); }));
+        QCOMPARE(capture.CountContaining("Failed"), 0);
         QSignalSpy found(&scanner, &UdpScanner::ConnectorFound);
         QUdpSocket sender;
         QVERIFY(sender.bind(QHostAddress(QStringLiteral("10.77.0.2")), 0));
