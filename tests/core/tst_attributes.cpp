@@ -406,8 +406,8 @@ private Q_SLOTS:
         QVERIFY(!ItemView_t::UpdateFromList(view, {1, 2}));
         QVERIFY(!ItemView_t::UpdateFromList(view, {1, 2, 3, 4}));
         QCOMPARE(view, ItemView_t(s_Bay0, QStringLiteral("mode"), 1));
-        QCOMPARE(capture.Count(QStringLiteral("\"[WRN] Failed to update ItemView_t from list - invalid list size\"")),
-                 2);
+        QCOMPARE(
+            capture.Logged(MessageCapture::Warning, {"Failed to update ItemView_t from list", "invalid list size"}), 2);
 
         QVERIFY(ItemView_t::UpdateFromList(view, {QStringLiteral("ignored"), QStringLiteral("rfPower"), 5}));
         QCOMPARE(view, ItemView_t(s_Bay0, QStringLiteral("rfPower"), 5));

@@ -11,6 +11,7 @@
 
 using VRN::UdpScanner;
 using Item = VRN::UdpConnector::Attributes::Item;
+using VRN::Test::MessageCapture;
 
 namespace
 {
@@ -163,7 +164,7 @@ private Q_SLOTS:
         UdpScanner scanner(nullptr);
         scanner.Stop();
         const quint16 wPort = FreePort();
-        VRN::Test::MessageCapture capture;
+        MessageCapture capture;
         scanner.SetListener(wPort, s_sGroup);
         QCOMPARE(capture.CountContaining("Failed"), 0);
         QSignalSpy found(&scanner, &UdpScanner::ConnectorFound);
@@ -175,7 +176,8 @@ private Q_SLOTS:
 
         // Every interface is already a member: the next tick joins nothing new and says nothing.
         scanner.Scan();
-        QCOMPARE(capture.Count("\"[DBG] New network interface has joined multicast group - vrn0 - " + s_sGroup + "\""),
+        QCOMPARE(capture.Logged(MessageCapture::Debug,
+                                {"New network interface has joined multicast group", "vrn0", s_sGroup}),
                  0);
     }
 
@@ -189,7 +191,7 @@ private Q_SLOTS:
 
         UdpScanner scanner(nullptr);
         scanner.Stop();
-        VRN::Test::MessageCapture capture;
+        MessageCapture capture;
         scanner.SetListener(wPort);
         const auto messages = capture.Messages();
         QVERIFY(std::any_of(messages.cbegin(), messages.cend(), [&](const auto& message) {
