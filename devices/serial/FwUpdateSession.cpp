@@ -171,6 +171,16 @@ quint32 FwUpdateSession::GetProgress() const
     return static_cast<quint32>(std::min<quint64>(m_qwSentBytes * 100 / m_qwTotalSize, 100));
 }
 
+QByteArray FwUpdateSession::ImageForRequest(quint16 wImage)
+{
+    const QByteArray image = GetImageBinary(wImage);
+    if (!image.isEmpty())
+    {
+        KeepAlive(true);
+    }
+    return image;
+}
+
 void FwUpdateSession::CountProgress()
 {
     const QSharedPointer<DeviceAttributes> pAttributes = m_Device.GetAttributes();
@@ -183,14 +193,13 @@ void FwUpdateSession::OnDescriptorRequest(quint16 wImage, quint8 byTag)
     // Requests after the transfer are still answered from the same package, but they neither
     // count nor bring the update back.
     const bool fCounting = IsTransferState();
-    const QByteArray image = GetImageBinary(wImage);
+    const QByteArray image = ImageForRequest(wImage);
     if (image.isEmpty())
     {
         return;
     }
     if (fCounting)
     {
-        KeepAlive(true);
         if (!m_CountedImageIds.contains(wImage))
         {
             m_CountedImageIds.append(wImage);
@@ -207,14 +216,10 @@ void FwUpdateSession::OnDescriptorRequest(quint16 wImage, quint8 byTag)
 void FwUpdateSession::OnImageDataRequest(quint16 wImage, quint8 byTag, quint32 dwOffset, quint8 byMaxCount)
 {
     const bool fCounting = IsTransferState();
-    const QByteArray image = GetImageBinary(wImage);
+    const QByteArray image = ImageForRequest(wImage);
     if (image.isEmpty())
     {
         return;
-    }
-    if (fCounting)
-    {
-        KeepAlive(true);
     }
     quint32 dwSent = 0;
     const QByteArray packet =

@@ -134,6 +134,9 @@ private:
     void EnterState(State_e state, uint32_t dwTimeout);
     // The device is still there: restarts the state's time-out; a request also starts the transfer.
     void KeepAlive(bool fRequest);
+    // The image a request of the device names, empty when there is none to serve; a request
+    // that can be served keeps a running transfer alive.
+    QByteArray ImageForRequest(quint16 wImage);
     void CountProgress();
     void BeginWaitForReturn();
     void OnStateTimeout();

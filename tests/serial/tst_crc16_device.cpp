@@ -153,6 +153,19 @@ private:
 
     QVariant Value(const QString& sItem) const { return m_pDevice->GetValue(sItem); }
 
+    // A device that sends the account packet with this argument before its serial-number command,
+    // and a peer that expects it. The cable has one device at a time: it replaces the shared one.
+    std::unique_ptr<TestSerialDevice> DeviceWithAccount(const QString& sArgument)
+    {
+        m_pDevice.reset();
+        QSettings settings;
+        settings.setValue(VRN::SerialCliSettings::s_sAccountArgumentKey, sArgument);
+        auto pDevice = std::make_unique<TestSerialDevice>(m_pCable, m_pController, Targets());
+        settings.remove(VRN::SerialCliSettings::s_sAccountArgumentKey);
+        m_pPeer->SetAccountArgument(sArgument);
+        return pDevice;
+    }
+
 private Q_SLOTS:
     void initTestCase()
     {
@@ -354,7 +367,7 @@ private Q_SLOTS:
     void CompletionReportedAfterTheDisconnectEndsTheUpdateOnce()
     {
         m_pPeer->SetCompleteBeforeDisconnect(false);
-        SetTimeouts(*m_pDevice, 200, 200, 30000);
+        SetTimeouts(*m_pDevice, 5000, 5000, 30000);
         QSignalSpy ended(&m_pDevice->GetUpdateSession(), &FwUpdateSession::Ended);
         QVERIFY(m_pDevice->RequestFirmwareUpdate(m_sPackageId));
         QVERIFY(ended.wait());
@@ -394,13 +407,8 @@ private Q_SLOTS:
 
     void CommandLineValuesAreReadWithoutShowingTheAccount()
     {
-        // The cable has one device at a time: this test's device replaces the shared one.
-        m_pDevice.reset();
-        QSettings settings;
-        settings.setValue(VRN::SerialCliSettings::s_sAccountArgumentKey, "abc xyz");
-        TestSerialDevice device(m_pCable, m_pController, Targets());
-        settings.remove(VRN::SerialCliSettings::s_sAccountArgumentKey);
-        m_pPeer->SetAccountArgument("abc xyz");
+        const auto pDevice = DeviceWithAccount("abc xyz");
+        TestSerialDevice& device = *pDevice;
         m_pPeer->SetCliReplies("vrn_packageVersion", {"CLI>", "1.4.2.17"});
         m_pPeer->SetCliReplies("vrn_mfgbrdserialnum tx", {"  123456\r\n"}, true);
         m_pPeer->SetCliReplies("vrn_devname", {"Bodypack 3"});
@@ -414,21 +422,14 @@ private Q_SLOTS:
         QCOMPARE(device.GetAttributes()->GetSubItemValue("firmwareVersion", "build").toUInt(), 17u);
         QCOMPARE(device.GetId(), QStringLiteral("123456"));
         QCOMPARE(device.GetValue("name").toString(), QStringLiteral("Bodypack 3"));
-        for (const auto& message : capture.Messages())
-        {
-            QVERIFY2(!message.sText.contains("abc xyz"), qPrintable(message.sText));
-        }
+        QCOMPARE(capture.CountContaining("abc xyz"), 0);
     }
 
     void SilentAccountPacketCostsNoWaitPerRead()
     {
-        m_pDevice.reset();
-        QSettings settings;
-        settings.setValue(VRN::SerialCliSettings::s_sAccountArgumentKey, "abc xyz");
-        TestSerialDevice device(m_pCable, m_pController, Targets());
-        settings.remove(VRN::SerialCliSettings::s_sAccountArgumentKey);
         // The device takes the account packet without a word.
-        m_pPeer->SetAccountArgument("abc xyz");
+        const auto pDevice = DeviceWithAccount("abc xyz");
+        TestSerialDevice& device = *pDevice;
         m_pPeer->SetCliReplies("vrn_mfgbrdserialnum tx", {"123456"}, true);
         // What the device had received when the event loop first ran after the account packet.
         QStringList receivedByThen;

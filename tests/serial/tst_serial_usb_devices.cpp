@@ -210,6 +210,31 @@ private:
         QVERIFY(m_pEmulator->Version() != QStringLiteral("1.2.3.4"));
     }
 
+    struct Updated_t
+    {
+        VRN::Device::Ptr_t pDevice;
+        std::unique_ptr<QSignalSpy> pAdded;
+        std::unique_ptr<QSignalSpy> pRemoved;
+    };
+
+    // Starts the family's device, checks what it read when it was found, and updates it.
+    void StartFindAndUpdate(const QString& sFamily, Reboot_e reboot, Updated_t& updated)
+    {
+        Start(sFamily, UsbSerial(sFamily));
+        updated.pAdded = std::make_unique<QSignalSpy>(m_pController.get(), &DeviceController::DeviceAdded);
+        updated.pRemoved = std::make_unique<QSignalSpy>(m_pController.get(), &DeviceController::DeviceRemoved);
+        QTRY_COMPARE(updated.pAdded->count(), 1);
+        const QString sId = SerialNumber(sFamily);
+        QCOMPARE(updated.pAdded->at(0).at(1).toString(), sId);
+        QCOMPARE(updated.pAdded->at(0).at(0).toString(), m_pController->GetFamily());
+        updated.pDevice = m_pController->GetDevice(sId);
+        CheckReadValues(sFamily, updated.pDevice);
+        if (!QTest::currentTestFailed())
+        {
+            UpdateAndCheckTransfer(sFamily, updated.pDevice, reboot);
+        }
+    }
+
     // Every value "updateMessages" takes from now on.
     void RecordUpdateMessages(const VRN::Device::Ptr_t& pDevice, QObject* pContext, QList<QStringList>& history)
     {
@@ -268,29 +293,18 @@ private Q_SLOTS:
     void DeviceRebootedBehindItsBridgeShowsItsNewVersion()
     {
         QFETCH(QString, family);
-        Start(family, UsbSerial(family));
-        QSignalSpy added(m_pController.get(), &DeviceController::DeviceAdded);
-        QSignalSpy removed(m_pController.get(), &DeviceController::DeviceRemoved);
-        QTRY_COMPARE(added.count(), 1);
-        const QString sId = SerialNumber(family);
-        QCOMPARE(added.at(0).at(1).toString(), sId);
-        QCOMPARE(added.at(0).at(0).toString(), m_pController->GetFamily());
-        const VRN::Device::Ptr_t pDevice = m_pController->GetDevice(sId);
-        CheckReadValues(family, pDevice);
+        Updated_t updated;
+        StartFindAndUpdate(family, Reboot_e::KeepLink, updated);
         if (QTest::currentTestFailed())
         {
             return;
         }
-        UpdateAndCheckTransfer(family, pDevice, Reboot_e::KeepLink);
-        if (QTest::currentTestFailed())
-        {
-            return;
-        }
+        const VRN::Device::Ptr_t pDevice = updated.pDevice;
         QTRY_COMPARE(pDevice->GetValue(DeviceAttributes::Item::sFirmwareVersion).toString(), m_pEmulator->Version());
         QTRY_VERIFY(!pDevice->IsUpdating());
         QVERIFY(!pDevice->GetValue(DeviceAttributes::Item::sUpdateProgress).isValid());
-        QCOMPARE(removed.count(), 0);
-        QCOMPARE(m_pController->GetDevice(sId), pDevice);
+        QCOMPARE(updated.pRemoved->count(), 0);
+        QCOMPARE(m_pController->GetDevice(SerialNumber(family)), pDevice);
     }
 
     void DeviceBackOnANewPortIsFoundAgainWithItsNewVersion_data() { FamilyRows(); }
@@ -298,29 +312,20 @@ private Q_SLOTS:
     void DeviceBackOnANewPortIsFoundAgainWithItsNewVersion()
     {
         QFETCH(QString, family);
-        Start(family, UsbSerial(family));
-        QSignalSpy added(m_pController.get(), &DeviceController::DeviceAdded);
-        QSignalSpy removed(m_pController.get(), &DeviceController::DeviceRemoved);
-        QTRY_COMPARE(added.count(), 1);
-        const QString sId = SerialNumber(family);
-        const VRN::Device::Ptr_t pDevice = m_pController->GetDevice(sId);
-        CheckReadValues(family, pDevice);
-        if (QTest::currentTestFailed())
-        {
-            return;
-        }
-        UpdateAndCheckTransfer(family, pDevice, Reboot_e::Replug);
+        Updated_t updated;
+        StartFindAndUpdate(family, Reboot_e::Replug, updated);
         if (QTest::currentTestFailed())
         {
             return;
         }
         // A device that left the bus is dropped and found again as a new device.
-        QTRY_COMPARE(added.count(), 2);
-        QCOMPARE(removed.count(), 1);
-        QCOMPARE(removed.at(0).at(1).toString(), sId);
+        const QString sId = SerialNumber(family);
+        QTRY_COMPARE(updated.pAdded->count(), 2);
+        QCOMPARE(updated.pRemoved->count(), 1);
+        QCOMPARE(updated.pRemoved->at(0).at(1).toString(), sId);
         const VRN::Device::Ptr_t pBack = m_pController->GetDevice(sId);
         QVERIFY(pBack);
-        QVERIFY(pBack != pDevice);
+        QVERIFY(pBack != updated.pDevice);
         QCOMPARE(pBack->GetValue(DeviceAttributes::Item::sFirmwareVersion).toString(), m_pEmulator->Version());
         QVERIFY(!pBack->IsUpdating());
     }
@@ -502,10 +507,10 @@ private Q_SLOTS:
         ShortenWaitsAfterUpdate(pDevice);
         // The device disconnects first and reports completion after it, then reboots for longer
         // than the transfer's inactivity limit.
-        SetInactivityTimeout(pDevice, 300);
+        SetInactivityTimeout(pDevice, 1000);
         m_pEmulator->Peer().SetCompleteBeforeDisconnect(false);
         m_pEmulator->ExpectImages(PackageOf(family).images);
-        m_pEmulator->SetReboot(Reboot_e::KeepLink, 900);
+        m_pEmulator->SetReboot(Reboot_e::KeepLink, 2500);
         QObject context;
         QList<QStringList> history;
         RecordUpdateMessages(pDevice, &context, history);

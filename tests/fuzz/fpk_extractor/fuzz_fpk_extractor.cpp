@@ -1,10 +1,11 @@
 // A ".fpk" file is a ZIP archive chosen by the user. The input is written to a file and opened as
 // a package: its manifest and entries are read, each within its size cap and checked against its
-// CRC, and each family's package class examines it. Whatever the bytes, nothing may crash or read
-// past them, no entry comes back larger than its cap, and an accepted package has a version.
+// CRC, and a package class examines it, reading every image its manifest lists (the checks of
+// each family have a target of their own). Whatever the bytes, nothing may crash or read past
+// them, no entry comes back larger than its cap, and an accepted package has a version.
 #include "firmware/FpkPacketExtractor.h"
+#include "firmware/Lm60TransmitterFwPacket.h"
 #include "tests/firmware/FirmwareTestKit.h"
-#include "tests/firmware/FpkFixture.h"
 #include "tests/fuzz/FuzzSupport.h"
 
 #include <QCoreApplication>
@@ -41,7 +42,6 @@ extern "C" int LLVMFuzzerInitialize(int* pArgc, char*** pArgv)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static const QStringList s_Families = VRN::Test::FpkFixture::Families();
     {
         QFile file(*s_pPath);
         Require(file.open(QIODevice::WriteOnly | QIODevice::Truncate), "the package file is written");
@@ -60,10 +60,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             Require(quint64(bytes.size()) <= FpkPacketExtractor::s_qwMaxImageSize, "entry within its cap");
         }
     }
-    for (const QString& sFamily : s_Families)
-    {
-        const VRN::Packet::Ptr_t pPacket = VRN::Test::MakeFamilyPacket(sFamily, pExtractor);
-        Require(!pPacket->Init() || !pPacket->GetVersion().isEmpty(), "an accepted package has a version");
-    }
+    const VRN::Packet::Ptr_t pPacket = VRN::Test::MakeFamilyPacket(
+        VRN::Lm60TransmitterFwPacket::Attributes::Item::Family::sLm60Transmitter, pExtractor);
+    Require(!pPacket->Init() || !pPacket->GetVersion().isEmpty(), "an accepted package has a version");
     return 0;
 }
