@@ -107,6 +107,13 @@ private Q_SLOTS:
                                            << ReadResult_e::Refused << FpkPacketExtractor::s_sFailedToOpenZip;
         QTest::newRow("not an archive") << QByteArray("PK\x03\x04 nothing else") << QStringLiteral("Manifest.json")
                                         << ReadResult_e::Refused << FpkPacketExtractor::s_sFailedToOpenZip;
+        QByteArray stretched = valid;
+        const qsizetype nRecord = stretched.indexOf("PK\x01\x02");
+        stretched[nRecord + 30] = '\xff';
+        stretched[nRecord + 31] = '\xff';
+        QTest::newRow("directory record whose extra field reaches past the file")
+            << stretched << QStringLiteral("Manifest.json") << ReadResult_e::Refused
+            << FpkPacketExtractor::s_sFailedToOpenZip;
         QTest::newRow("entry not in the archive") << valid << QStringLiteral("radio.bin") << ReadResult_e::Missing
                                                   << FpkPacketExtractor::s_sFailedToOpen;
     }
