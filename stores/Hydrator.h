@@ -11,7 +11,8 @@ class Hydrator
 public:
     virtual ~Hydrator();
 
-    // Takes the state from a value read from a file; false when the value is refused.
+    // Takes the state from a value read from a file; false when the value is refused. An empty
+    // value resets the state to its defaults.
     virtual bool Rehydrate(const QVariant& data) = 0;
     // The state to write to a file.
     virtual QVariant Dehydrate() const = 0;

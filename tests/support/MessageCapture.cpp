@@ -70,8 +70,9 @@ int MessageCapture::Logged(Level_e level, const QStringList& parts) const
 
 int MessageCapture::LoggedStartingWith(Level_e level, const QStringList& parts) const
 {
-    const QString sPrefix = Line(level, parts).chopped(1);
-    return CountIf([&](const Message_t& message) { return message.sText.startsWith(sPrefix); });
+    const QString sWhole = Line(level, parts);
+    const QString sPrefix = sWhole.chopped(1) + QStringLiteral(" - ");
+    return CountIf([&](const Message_t& message) { return message.sText == sWhole || message.sText.startsWith(sPrefix); });
 }
 
 int MessageCapture::CountContaining(const QString& sPart) const
