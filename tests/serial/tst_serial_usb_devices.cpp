@@ -504,7 +504,7 @@ private Q_SLOTS:
         QSignalSpy added(m_pController.get(), &DeviceController::DeviceAdded);
         QTRY_COMPARE(added.count(), 1);
         const VRN::Device::Ptr_t pDevice = m_pController->GetDevice(SerialNumber(family));
-        ShortenWaitsAfterUpdate(pDevice);
+        ShortenWaitsAfterUpdate(pDevice, 10000);
         // The device disconnects first and reports completion after it, then reboots for longer
         // than the transfer's inactivity limit.
         SetInactivityTimeout(pDevice, 1000);
@@ -516,7 +516,7 @@ private Q_SLOTS:
         RecordUpdateMessages(pDevice, &context, history);
         QSignalSpy ended(&pDevice.dynamicCast<VRN::Crc16Device>()->GetUpdateSession(), &FwUpdateSession::Ended);
         QVERIFY(pDevice->RequestFirmwareUpdate(PackageOf(family).sId));
-        QVERIFY(ended.wait(10000));
+        QVERIFY(ended.wait(20000));
         QCOMPARE(ended.at(0).at(0).value<FwUpdateSession::Outcome_e>(), FwUpdateSession::Outcome_e::Succeeded);
         QVERIFY(pDevice->GetValue(DeviceAttributes::Item::sFirmwareVersion)
                     .toString()
