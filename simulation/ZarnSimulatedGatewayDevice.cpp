@@ -155,8 +155,10 @@ void SimulatedGatewayDevice::LoadUdpConnector(const QVariantMap& settings)
     }
     m_pUdpConnector->SetValues(sender);
     AttachSharedChild(m_pUdpConnector, this);
+    // Read inside the listener's own notification: a datagram read later leaves a stale read
+    // notification behind, which finds nothing to read and leaves the listener deaf.
     connect(m_pUdpConnector.data(), &Connector::IncomingData, this, &SimulatedGatewayDevice::OnIncomingUdpData,
-            Qt::QueuedConnection);
+            Qt::DirectConnection);
 }
 
 void SimulatedGatewayDevice::LoadDeviceSettings()
