@@ -618,8 +618,16 @@ private Q_SLOTS:
         QVERIFY(!HasQtWarnings(capture));
     }
 
+    void DestroyingTheControllerClosesItsGatewaysFirst_data()
+    {
+        QTest::addColumn<bool>("bPrepared");
+        QTest::newRow("running gateways") << false;
+        QTest::newRow("after PrepareToQuit") << true;
+    }
+
     void DestroyingTheControllerClosesItsGatewaysFirst()
     {
+        QFETCH(bool, bPrepared);
         auto pController = std::make_unique<SimulatedGatewayController>();
         ControllerRequests requests(*pController);
         requests.Add(Gateway("1", {{"maxConnections", 2}}));
@@ -630,6 +638,13 @@ private Q_SLOTS:
         QVERIFY(Connect(second, 3023));
         const int nThreads = ThreadCount();
         MessageCapture capture;
+        if (bPrepared)
+        {
+            pController->PrepareToQuit();
+            QTRY_VERIFY(!first.IsConnected() && !second.IsConnected());
+            // The closed gateways' threads wait, idle, for the controller to end.
+            QCOMPARE(ThreadCount(), nThreads);
+        }
         pController.reset();
         QTRY_VERIFY(!first.IsConnected() && !second.IsConnected());
         QTRY_COMPARE(ThreadCount(), nThreads - 2);
