@@ -4,6 +4,7 @@
 #include "devices/SocketTransfer.h"
 
 #include <QNetworkDatagram>
+#include <QNetworkProxy>
 #include <QUdpSocket>
 
 #include <algorithm>
@@ -213,6 +214,9 @@ bool UdpConnector::SendFrom(const QNetworkInterface& networkInterface, const QBy
     const quint16 wDestinationPort = ToPort(GetValue(Attributes::Item::sDestinationPort));
 
     QUdpSocket socket;
+    // Datagrams go straight onto the local network; asking the system for a proxy per datagram
+    // would cost more than sending it.
+    socket.setProxy(QNetworkProxy::NoProxy);
     if (!socket.bind(sender, wSenderPort))
     {
         Utils::LogWarning(

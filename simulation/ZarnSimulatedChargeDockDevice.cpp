@@ -140,6 +140,28 @@ std::array<quint8, N> VersionBytes(const QString& sText)
     return bytes;
 }
 
+// The items of one bay, found once: a heartbeat reads dozens of them.
+class BayValues
+{
+public:
+    BayValues(const QSharedPointer<DeviceAttributes>& pAttributes, quint8 byBay)
+        : m_pBay(pAttributes->GetNestedMapAttributeItem({{Item::sBays, QString::number(byBay)}}))
+    {
+    }
+
+    QVariant Value(const QString& sItem) const
+    {
+        const MapAttributeItem::Ptr_t pItem = m_pBay.isNull() ? nullptr : m_pBay->GetMapItem(sItem);
+        return pItem.isNull() ? QVariant() : pItem->GetValue();
+    }
+
+    quint32 Number(const QString& sItem) const { return Value(sItem).toUInt(); }
+    bool Flag(const QString& sItem) const { return Value(sItem).toBool(); }
+
+private:
+    NestedMapAttributeItem::Ptr_t m_pBay;
+};
+
 quint32 Ipv4(const QVariant& value)
 {
     return QHostAddress(value.toString()).toIPv4Address();
@@ -319,17 +341,17 @@ void SimulatedChargeDockDevice::SendHeartbeat()
 void SimulatedChargeDockDevice::UpdateBaySimulation(quint8 byBay)
 {
     const QSharedPointer<DeviceAttributes> pAttributes = GetAttributes();
-    const AttributeItem::NestedItems_t path{{Item::sBays, QString::number(byBay)}};
-    const auto value = [&](const QString& sItem) { return pAttributes->GetValue(path, sItem); };
+    const BayValues values(pAttributes, byBay);
     SimulatedBayStep::Bay_t bay;
-    bay.byMode = static_cast<quint8>(value(BayItem::sMode).toUInt());
-    bay.nSoc = value(BayItem::sBatterySoc).toInt();
-    bay.dwStorageSoc = value(BayItem::sStorageSoc).toUInt();
-    bay.dwChargeRate = value(BayItem::sChargeRate).toUInt();
-    bay.dwDischargeRate = value(BayItem::sDischargeRate).toUInt();
+    bay.byMode = static_cast<quint8>(values.Number(BayItem::sMode));
+    bay.nSoc = values.Value(BayItem::sBatterySoc).toInt();
+    bay.dwStorageSoc = values.Number(BayItem::sStorageSoc);
+    bay.dwChargeRate = values.Number(BayItem::sChargeRate);
+    bay.dwDischargeRate = values.Number(BayItem::sDischargeRate);
     const SimulatedBayStep::Result_t step = SimulatedBayStep::Next(bay, Utils::Random(1, 4));
-    const quint32 dwCycles = value(BayItem::sCyclesCompleted).toUInt() + (step.bCycleCompleted ? 1 : 0);
-    const quint32 dwSamples = value(BayItem::sSamplesSinceMidnight).toUInt() + s_dwSamplesPerHeartbeat;
+    const quint32 dwCycles = values.Number(BayItem::sCyclesCompleted) + (step.bCycleCompleted ? 1 : 0);
+    const quint32 dwSamples = values.Number(BayItem::sSamplesSinceMidnight) + s_dwSamplesPerHeartbeat;
+    const AttributeItem::NestedItems_t path{{Item::sBays, QString::number(byBay)}};
     pAttributes->SetValues(
         {
             {path, BayItem::sBatterySoc, step.nSoc},
@@ -342,7 +364,7 @@ void SimulatedChargeDockDevice::UpdateBaySimulation(quint8 byBay)
             {path, BayItem::sBatteryTimeToFull, step.dwTimeToFull},
             {path, BayItem::sBatteryTimeToEmpty, step.dwTimeToEmpty},
             {path, BayItem::sCyclesCompleted, dwCycles},
-            {path, BayItem::sHeartbeatCounter, value(BayItem::sHeartbeatCounter).toUInt() + 1},
+            {path, BayItem::sHeartbeatCounter, values.Number(BayItem::sHeartbeatCounter) + 1},
             {path, BayItem::sLastHeartbeat, QDateTime::currentDateTime()},
             {path, BayItem::sSamplesSinceMidnight, dwSamples},
         },
@@ -409,46 +431,43 @@ SimulatedChargeDockDevice::DeviceHeartbeat_t SimulatedChargeDockDevice::GetDevic
 
 SimulatedChargeDockDevice::BayHeartbeat_t SimulatedChargeDockDevice::GetBayHeartbeat(quint8 byBay) const
 {
-    const QSharedPointer<DeviceAttributes> pAttributes = GetAttributes();
-    const AttributeItem::NestedItems_t path{{Item::sBays, QString::number(byBay)}};
-    const auto number = [&](const QString& sItem) { return pAttributes->GetValue(path, sItem).toUInt(); };
-    const auto flag = [&](const QString& sItem) { return pAttributes->GetValue(path, sItem).toBool(); };
+    const BayValues bay(GetAttributes(), byBay);
     BayHeartbeat_t heartbeat;
     heartbeat.byVersion = ChargeDockDevicePayload::s_byBayHeartbeatVersion;
     heartbeat.byBayIndex = byBay;
-    heartbeat.byBayState = static_cast<quint8>(number(BayItem::sBayState));
-    heartbeat.wChargeRate = static_cast<quint16>(number(BayItem::sChargeRate));
-    heartbeat.wDischargeRate = static_cast<quint16>(number(BayItem::sDischargeRate));
-    heartbeat.byMode = static_cast<quint8>(number(BayItem::sMode));
-    heartbeat.byStorageSoc = static_cast<quint8>(number(BayItem::sStorageSoc));
-    heartbeat.wCycleTarget = static_cast<quint16>(number(BayItem::sCycleTarget));
-    heartbeat.dwErrors = ErrorMask(pAttributes->GetValue(path, BayItem::sErrors));
-    heartbeat.wCyclesCompleted = static_cast<quint16>(number(BayItem::sCyclesCompleted));
-    heartbeat.dwAvgCycleChargeTime = number(BayItem::sAvgCycleChargeTime);
-    heartbeat.dwAvgCycleDischargeTime = number(BayItem::sAvgCycleDischargeTime);
+    heartbeat.byBayState = static_cast<quint8>(bay.Number(BayItem::sBayState));
+    heartbeat.wChargeRate = static_cast<quint16>(bay.Number(BayItem::sChargeRate));
+    heartbeat.wDischargeRate = static_cast<quint16>(bay.Number(BayItem::sDischargeRate));
+    heartbeat.byMode = static_cast<quint8>(bay.Number(BayItem::sMode));
+    heartbeat.byStorageSoc = static_cast<quint8>(bay.Number(BayItem::sStorageSoc));
+    heartbeat.wCycleTarget = static_cast<quint16>(bay.Number(BayItem::sCycleTarget));
+    heartbeat.dwErrors = ErrorMask(bay.Value(BayItem::sErrors));
+    heartbeat.wCyclesCompleted = static_cast<quint16>(bay.Number(BayItem::sCyclesCompleted));
+    heartbeat.dwAvgCycleChargeTime = bay.Number(BayItem::sAvgCycleChargeTime);
+    heartbeat.dwAvgCycleDischargeTime = bay.Number(BayItem::sAvgCycleDischargeTime);
     // The host does not read the charge status, but a dock sends it in this byte.
-    heartbeat.byReserved = static_cast<quint8>(number(BayItem::sChargeStatus));
-    heartbeat.byBatterySoc = static_cast<quint8>(number(BayItem::sBatterySoc));
-    heartbeat.wBatteryVoltage = static_cast<quint16>(number(BayItem::sBatteryVoltage));
-    heartbeat.nBatteryCurrent = static_cast<qint16>(pAttributes->GetValue(path, BayItem::sBatteryCurrent).toInt());
-    heartbeat.nBatteryTemp = static_cast<qint16>(pAttributes->GetValue(path, BayItem::sBatteryTemp).toInt());
-    heartbeat.wBatteryCycles = static_cast<quint16>(number(BayItem::sBatteryCycles));
-    heartbeat.dwBatterySerialNumber = number(BayItem::sBatterySerialNumber);
-    heartbeat.wBatteryFullCapacity = static_cast<quint16>(number(BayItem::sBatteryFullCapacity));
-    heartbeat.wBatteryDesignCapacity = static_cast<quint16>(number(BayItem::sBatteryDesignCapacity));
-    heartbeat.wBatteryTimeToFull = static_cast<quint16>(number(BayItem::sBatteryTimeToFull));
-    heartbeat.wBatteryTimeToEmpty = static_cast<quint16>(number(BayItem::sBatteryTimeToEmpty));
-    heartbeat.wHeartbeatCounter = static_cast<quint16>(number(BayItem::sHeartbeatCounter));
-    heartbeat.bHasRecordingSupport = flag(BayItem::sHasRecordingSupport);
-    heartbeat.bIsJammed = flag(BayItem::sIsJammed);
-    heartbeat.bJammerActive = flag(BayItem::sJammerActive);
-    heartbeat.dwSamplesSinceMidnight = number(BayItem::sSamplesSinceMidnight);
-    heartbeat.dwSampleRate = number(BayItem::sSampleRate);
-    heartbeat.byFrameRate = static_cast<quint8>(number(BayItem::sFrameRate));
-    heartbeat.dwUserBits = pAttributes->GetValue(path, BayItem::sUserBits).toString().toUInt(nullptr, 16);
-    heartbeat.byAutoForgetWhenIdleHours = static_cast<quint8>(number(BayItem::sAutoForgetWhenIdleHours));
-    heartbeat.byMemoryStatus = static_cast<quint8>(number(BayItem::sMemoryStatus));
-    heartbeat.byHoursRemaining = static_cast<quint8>(number(BayItem::sHoursRemaining));
+    heartbeat.byReserved = static_cast<quint8>(bay.Number(BayItem::sChargeStatus));
+    heartbeat.byBatterySoc = static_cast<quint8>(bay.Number(BayItem::sBatterySoc));
+    heartbeat.wBatteryVoltage = static_cast<quint16>(bay.Number(BayItem::sBatteryVoltage));
+    heartbeat.nBatteryCurrent = static_cast<qint16>(bay.Value(BayItem::sBatteryCurrent).toInt());
+    heartbeat.nBatteryTemp = static_cast<qint16>(bay.Value(BayItem::sBatteryTemp).toInt());
+    heartbeat.wBatteryCycles = static_cast<quint16>(bay.Number(BayItem::sBatteryCycles));
+    heartbeat.dwBatterySerialNumber = bay.Number(BayItem::sBatterySerialNumber);
+    heartbeat.wBatteryFullCapacity = static_cast<quint16>(bay.Number(BayItem::sBatteryFullCapacity));
+    heartbeat.wBatteryDesignCapacity = static_cast<quint16>(bay.Number(BayItem::sBatteryDesignCapacity));
+    heartbeat.wBatteryTimeToFull = static_cast<quint16>(bay.Number(BayItem::sBatteryTimeToFull));
+    heartbeat.wBatteryTimeToEmpty = static_cast<quint16>(bay.Number(BayItem::sBatteryTimeToEmpty));
+    heartbeat.wHeartbeatCounter = static_cast<quint16>(bay.Number(BayItem::sHeartbeatCounter));
+    heartbeat.bHasRecordingSupport = bay.Flag(BayItem::sHasRecordingSupport);
+    heartbeat.bIsJammed = bay.Flag(BayItem::sIsJammed);
+    heartbeat.bJammerActive = bay.Flag(BayItem::sJammerActive);
+    heartbeat.dwSamplesSinceMidnight = bay.Number(BayItem::sSamplesSinceMidnight);
+    heartbeat.dwSampleRate = bay.Number(BayItem::sSampleRate);
+    heartbeat.byFrameRate = static_cast<quint8>(bay.Number(BayItem::sFrameRate));
+    heartbeat.dwUserBits = bay.Value(BayItem::sUserBits).toString().toUInt(nullptr, 16);
+    heartbeat.byAutoForgetWhenIdleHours = static_cast<quint8>(bay.Number(BayItem::sAutoForgetWhenIdleHours));
+    heartbeat.byMemoryStatus = static_cast<quint8>(bay.Number(BayItem::sMemoryStatus));
+    heartbeat.byHoursRemaining = static_cast<quint8>(bay.Number(BayItem::sHoursRemaining));
     return heartbeat;
 }
 
