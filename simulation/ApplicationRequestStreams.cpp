@@ -39,6 +39,11 @@ QList<ApplicationRequestStreams::Request_t> ApplicationRequestStreams::Read(cons
     return requests;
 }
 
+qsizetype ApplicationRequestStreams::Pending(const QString& sClientId) const
+{
+    return m_Buffers.value(sClientId).size();
+}
+
 void ApplicationRequestStreams::Keep(const QStringList& clientIds)
 {
     for (auto it = m_Buffers.begin(); it != m_Buffers.end();)

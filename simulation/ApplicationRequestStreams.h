@@ -33,6 +33,8 @@ public:
     // nDropped.
     QList<Request_t> Read(const QString& sClientId, const QByteArray& bytes, OperationMode_e& mode,
                           qsizetype& nDropped);
+    // The client's bytes waiting to complete a packet.
+    qsizetype Pending(const QString& sClientId) const;
     // Forgets the clients that are not listed.
     void Keep(const QStringList& clientIds);
     void Clear();
