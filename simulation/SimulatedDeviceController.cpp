@@ -92,38 +92,35 @@ void SimulatedDeviceController::RequestSendDevicePayload(DevicePayload::Ptr_t pP
     {
         return;
     }
-    // Any thread may hand a payload over: it walks a copy of the map, never the map itself.
-    const DeviceMap_t devices = CopyDeviceMap();
-    const QStringList ids = pPayload->targetDeviceIds.isEmpty() ? devices.keys() : pPayload->targetDeviceIds;
+    // Any thread may hand a payload over. The walk holds the lock and no reference of its own:
+    // a device taken out meanwhile is released by the controller's thread, never by this one.
+    const DeviceMapLock_t lock(m_DeviceMapMutex);
+    const QStringList ids = pPayload->targetDeviceIds.isEmpty() ? m_Devices.keys() : pPayload->targetDeviceIds;
     for (const QString& sId : ids)
     {
-        const SimulatedDevice::Ptr_t pDevice = devices.value(sId);
-        if (pDevice)
+        const auto it = m_Devices.constFind(sId);
+        if (it != m_Devices.cend())
         {
-            pDevice->RequestSendDevicePayload(pPayload);
+            it.value()->RequestSendDevicePayload(pPayload);
         }
     }
 }
 
 bool SimulatedDeviceController::HasDevice(const QString& sDeviceId) const
 {
-    return CopyDeviceMap().contains(sDeviceId);
+    const DeviceMapLock_t lock(m_DeviceMapMutex);
+    return m_Devices.contains(sDeviceId);
 }
 
 QStringList SimulatedDeviceController::GetDeviceIds() const
 {
-    return CopyDeviceMap().keys();
+    const DeviceMapLock_t lock(m_DeviceMapMutex);
+    return m_Devices.keys();
 }
 
 QSharedPointer<SimulatedDeviceController::DeviceMapLock_t> SimulatedDeviceController::GetDeviceMapLock() const
 {
     return QSharedPointer<DeviceMapLock_t>::create(m_DeviceMapMutex);
-}
-
-SimulatedDeviceController::DeviceMap_t SimulatedDeviceController::CopyDeviceMap() const
-{
-    const std::lock_guard<std::recursive_mutex> lock(m_DeviceMapMutex);
-    return m_Devices;
 }
 
 void SimulatedDeviceController::AddDevice(const QVariantMap& settings)
@@ -217,23 +214,24 @@ QString SimulatedDeviceController::GetDeviceIdSetting(const QVariantMap& setting
 void SimulatedDeviceController::SetConfig(const QString& sDeviceId, const QString& sNested, const QString& sItem,
                                           const QString& sValue)
 {
-    AttributeItem::ItemViewList_t views;
-    const SimulatedDevice::Ptr_t pDevice = ResolveRequest(sDeviceId, sNested, sItem, sValue, views);
-    if (pDevice)
-    {
-        pDevice->RequestSetConfig(views);
-        Q_EMIT OperationCompleted(*s_pResponseConfigSet);
-    }
+    HandOver(sDeviceId, sNested, sItem, sValue, &Device::RequestSetConfig);
 }
 
 void SimulatedDeviceController::SendCommand(const QString& sDeviceId, const QString& sNested, const QString& sItem,
                                             const QString& sValue)
 {
+    HandOver(sDeviceId, sNested, sItem, sValue, &Device::RequestSendCommand);
+}
+
+void SimulatedDeviceController::HandOver(const QString& sDeviceId, const QString& sNested, const QString& sItem,
+                                         const QString& sValue, DeviceRequest_t request)
+{
     AttributeItem::ItemViewList_t views;
     const SimulatedDevice::Ptr_t pDevice = ResolveRequest(sDeviceId, sNested, sItem, sValue, views);
     if (pDevice)
     {
-        pDevice->RequestSendCommand(views);
+        (pDevice.data()->*request)(views);
+        // The request was handed to the device; whether the device applies it is its own matter.
         Q_EMIT OperationCompleted(*s_pResponseConfigSet);
     }
 }
@@ -242,7 +240,11 @@ SimulatedDevice::Ptr_t SimulatedDeviceController::ResolveRequest(const QString& 
                                                                  const QString& sItem, const QString& sValue,
                                                                  AttributeItem::ItemViewList_t& views)
 {
-    const SimulatedDevice::Ptr_t pDevice = CopyDeviceMap().value(sDeviceId);
+    SimulatedDevice::Ptr_t pDevice;
+    {
+        const DeviceMapLock_t lock(m_DeviceMapMutex);
+        pDevice = m_Devices.value(sDeviceId);
+    }
     if (pDevice.isNull())
     {
         Q_EMIT OperationCompleted(*s_pResponseDeviceIdNotFound);

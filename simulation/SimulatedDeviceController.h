@@ -97,11 +97,14 @@ private:
     void AddDevice(const QVariantMap& settings);
     void SetConfig(const QString& sDeviceId, const QString& sNested, const QString& sItem, const QString& sValue);
     void SendCommand(const QString& sDeviceId, const QString& sNested, const QString& sItem, const QString& sValue);
+    using DeviceRequest_t = void (Device::*)(const AttributeItem::ItemViewList_t&);
+    // Hands one item view to the addressed device and answers the request.
+    void HandOver(const QString& sDeviceId, const QString& sNested, const QString& sItem, const QString& sValue,
+                  DeviceRequest_t request);
     // The device and the one-item list a configuration or command request addresses; null,
     // after answering the request, when it addresses nothing valid.
     SimulatedDevice::Ptr_t ResolveRequest(const QString& sDeviceId, const QString& sNested, const QString& sItem,
                                           const QString& sValue, AttributeItem::ItemViewList_t& views);
-    DeviceMap_t CopyDeviceMap() const;
     Response_t ComposeResponse(ResponseCode_e code, const QString& sText, const QString& sDeviceId) const;
 
     DeviceMap_t m_Devices;

@@ -80,6 +80,20 @@ QList<GatewayTcpClient::Packet_t> AnswersUpTo(GatewayTcpClient& client, quint16 
     return bAnswered ? client.Packets() : QList<GatewayTcpClient::Packet_t>();
 }
 
+// One gateway and a client it already answers.
+struct ServedGateway_t
+{
+    SimulatedGatewayController controller;
+    ControllerRequests requests{controller};
+    QSignalSpy relayed{&controller, &SimulatedDeviceController::DevicePayloadAvailable};
+    GatewayTcpClient client;
+
+    bool Start(const QString& sId)
+    {
+        return requests.Add(Gateway(sId)) == Added(sId) && Connect(client);
+    }
+};
+
 DevicePayload::Ptr_t TransmitterFrame(const QStringList& targets)
 {
     auto pPayload = QSharedPointer<VRN::Zarn::DevicePayload>::create();
@@ -169,15 +183,13 @@ private Q_SLOTS:
 
     void OtherPayloadTypesAreNotRelayed()
     {
-        SimulatedGatewayController controller;
-        ControllerRequests requests(controller);
-        requests.Add(Gateway("1"));
-        GatewayTcpClient client;
-        QVERIFY(Connect(client));
+        ServedGateway_t gateway;
+        QVERIFY(gateway.Start("1"));
+        GatewayTcpClient& client = gateway.client;
         MessageCapture capture;
         const auto pPayload = TransmitterFrame({});
         pPayload->type = VRN::Zarn::DevicePayload::RelayedTransmitterFrame;
-        controller.RequestSendDevicePayload(pPayload);
+        gateway.controller.RequestSendDevicePayload(pPayload);
         const auto packets = AnswersUpTo(client, 5);
         QCOMPARE(packets.size(), 1);
         QCOMPARE(packets.at(0).command, AppCommand_e::MetricsReply);
@@ -224,11 +236,9 @@ private Q_SLOTS:
     {
         QFETCH(QByteArray, query);
         QFETCH(QByteArray, answer);
-        SimulatedGatewayController controller;
-        ControllerRequests requests(controller);
-        requests.Add(Gateway("12345"));
-        GatewayTcpClient client;
-        QVERIFY(Connect(client));
+        ServedGateway_t gateway;
+        QVERIFY(gateway.Start("12345"));
+        GatewayTcpClient& client = gateway.client;
         QVERIFY(client.Write(query));
         QTRY_COMPARE(client.Packets().size(), 1);
         QCOMPARE(client.Packets().at(0).bytes, answer);
@@ -237,11 +247,9 @@ private Q_SLOTS:
 
     void TheMetricsSerialNumberOfANonNumericIdIsZero()
     {
-        SimulatedGatewayController controller;
-        ControllerRequests requests(controller);
-        requests.Add(Gateway("gw-a"));
-        GatewayTcpClient client;
-        QVERIFY(Connect(client));
+        ServedGateway_t gateway;
+        QVERIFY(gateway.Start("gw-a"));
+        GatewayTcpClient& client = gateway.client;
         const auto packets = AnswersUpTo(client, 3);
         QCOMPARE(packets.size(), 1);
         QCOMPARE(Records::Metrics_t(packets.at(0).payload).wSerialNumber, quint16(0));
@@ -249,11 +257,9 @@ private Q_SLOTS:
 
     void AConfigSetIsAnsweredWithTheNewValues()
     {
-        SimulatedGatewayController controller;
-        ControllerRequests requests(controller);
-        requests.Add(Gateway("1"));
-        GatewayTcpClient client;
-        QVERIFY(Connect(client));
+        ServedGateway_t gateway;
+        QVERIFY(gateway.Start("1"));
+        GatewayTcpClient& client = gateway.client;
         const Records::Config_t config(QStringLiteral("Stage left"), 5, 10, 3, 500, 0, 60, 90, 0);
         QVERIFY(client.Write(GatewayPacketBuilder::BuildConfigSetPacket(&config, 7)));
         QTRY_COMPARE(client.Packets().size(), 1);
@@ -286,11 +292,9 @@ private Q_SLOTS:
 
     void RequestsWithoutAnAnswer()
     {
-        SimulatedGatewayController controller;
-        ControllerRequests requests(controller);
-        requests.Add(Gateway("1"));
-        GatewayTcpClient client;
-        QVERIFY(Connect(client));
+        ServedGateway_t gateway;
+        QVERIFY(gateway.Start("1"));
+        GatewayTcpClient& client = gateway.client;
         GatewayUdpProber prober(s_hostAddress);
         MessageCapture capture;
 
@@ -345,11 +349,9 @@ private Q_SLOTS:
         QFETCH(QList<QByteArray>, writes);
         QFETCH(QList<quint16>, answered);
         QFETCH(bool, bNoise);
-        SimulatedGatewayController controller;
-        ControllerRequests requests(controller);
-        requests.Add(Gateway("1"));
-        GatewayTcpClient client;
-        QVERIFY(Connect(client));
+        ServedGateway_t gateway;
+        QVERIFY(gateway.Start("1"));
+        GatewayTcpClient& client = gateway.client;
         MessageCapture capture;
         for (const QByteArray& bytes : writes)
         {
@@ -371,12 +373,9 @@ private Q_SLOTS:
 
     void ShortRecordsAreDropped()
     {
-        SimulatedGatewayController controller;
-        ControllerRequests requests(controller);
-        requests.Add(Gateway("1"));
-        QSignalSpy relayed(&controller, &SimulatedDeviceController::DevicePayloadAvailable);
-        GatewayTcpClient client;
-        QVERIFY(Connect(client));
+        ServedGateway_t gateway;
+        QVERIFY(gateway.Start("1"));
+        GatewayTcpClient& client = gateway.client;
         GatewayUdpProber prober(s_hostAddress);
         MessageCapture capture;
 
@@ -401,7 +400,7 @@ private Q_SLOTS:
         QCOMPARE(GatewayUdpProber::DecodeConfigReply(prober.ConfigReplies(5).at(0)).dwIpAddress, 0xC0A80002u);
         QCOMPARE(capture.Count(VRN::Test::WarningLine({"Failed to parse ZARN Simulated Gateway Broadcast packet", "1"})),
                  1);
-        QCOMPARE(relayed.size(), 0);
+        QCOMPARE(gateway.relayed.size(), 0);
     }
 
     void NetworkSettingsApplyOnlyToTheGatewayTheyName()
@@ -459,16 +458,13 @@ private Q_SLOTS:
         QFETCH(QByteArray, frame);
         QFETCH(QString, sTarget);
         QFETCH(QStringList, targets);
-        SimulatedGatewayController controller;
-        ControllerRequests requests(controller);
-        requests.Add(Gateway("7"));
-        QSignalSpy relayed(&controller, &SimulatedDeviceController::DevicePayloadAvailable);
-        GatewayTcpClient client;
-        QVERIFY(Connect(client));
+        ServedGateway_t gateway;
+        QVERIFY(gateway.Start("7"));
+        GatewayTcpClient& client = gateway.client;
         const QByteArray packet = GatewayPacketBuilder::BuildTransmitterLoadMessagePacket(frame, 40, 30);
         QVERIFY(client.Write(packet));
-        QVERIFY(relayed.wait(s_nWait));
-        const auto pPayload = relayed.at(0).at(0).value<DevicePayload::Ptr_t>();
+        QVERIFY(gateway.relayed.wait(s_nWait));
+        const auto pPayload = gateway.relayed.at(0).at(0).value<DevicePayload::Ptr_t>();
         QCOMPARE(pPayload->type, int32_t(VRN::Zarn::DevicePayload::RelayedTransmitterFrame));
         QCOMPARE(pPayload->sourceDeviceId, QStringLiteral("7"));
         QCOMPARE(pPayload->targetId, sTarget);
@@ -479,12 +475,9 @@ private Q_SLOTS:
 
     void AFrameOfAnUnknownTypeIsNotRelayed()
     {
-        SimulatedGatewayController controller;
-        ControllerRequests requests(controller);
-        requests.Add(Gateway("7"));
-        QSignalSpy relayed(&controller, &SimulatedDeviceController::DevicePayloadAvailable);
-        GatewayTcpClient client;
-        QVERIFY(Connect(client));
+        ServedGateway_t gateway;
+        QVERIFY(gateway.Start("7"));
+        GatewayTcpClient& client = gateway.client;
         MessageCapture capture;
         QByteArray frame = s_frame;
         frame[0] = '\x05';
@@ -492,7 +485,7 @@ private Q_SLOTS:
         AnswersUpTo(client, 2);
         QCOMPARE(capture.Count(VRN::Test::DebugLine({"Invalid ZARN Simulated Transmitter frame type", "5", "7"})), 1);
         QCoreApplication::processEvents();
-        QCOMPARE(relayed.size(), 0);
+        QCOMPARE(gateway.relayed.size(), 0);
     }
 
     void ANamedInterfaceServesAndAnswersAlone()
@@ -589,20 +582,18 @@ private Q_SLOTS:
 
     void RemovalClosesTheGatewayInItsThreadWithoutWarnings()
     {
-        SimulatedGatewayController controller;
-        ControllerRequests requests(controller);
-        requests.Add(Gateway("1"));
-        GatewayTcpClient client;
-        QVERIFY(Connect(client));
+        ServedGateway_t gateway;
+        QVERIFY(gateway.Start("1"));
+        GatewayTcpClient& client = gateway.client;
         const int nThreads = ThreadCount();
         MessageCapture capture;
-        QCOMPARE(requests.Remove("1"), SimulatedDeviceController::Response_t(SimulatedDeviceController::Success,
+        QCOMPARE(gateway.requests.Remove("1"), SimulatedDeviceController::Response_t(SimulatedDeviceController::Success,
                                                                              {"Device removed successfully"}));
         QTRY_VERIFY(!client.IsConnected());
         QTRY_COMPARE(ThreadCount(), nThreads - 1);
         QVERIFY(!HasQtWarnings(capture));
         // The port is free again.
-        QCOMPARE(requests.Add(Gateway("1")), Added("1"));
+        QCOMPARE(gateway.requests.Add(Gateway("1")), Added("1"));
     }
 
     void AGatewayCanComeBackAfterPrepareToQuit()
