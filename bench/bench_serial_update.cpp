@@ -6,6 +6,7 @@
 // update is computed from the bytes that crossed it, both ways, at 10 bits per byte and 115200
 // baud. The host's summed turnaround must stay under 5% of that wire time.
 
+#include "bench/BenchSupport.h"
 #include "devices/serial/FwUpdate.h"
 #include "devices/serial/FwUpdateRecovery.h"
 #include "devices/serial/Lm60TransmitterDevice.h"
@@ -17,11 +18,9 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
-#include <QEventLoop>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QThread>
-#include <QTimer>
 
 #include <algorithm>
 #include <cstdio>
@@ -37,6 +36,8 @@ constexpr double s_dMaxHostShare = 0.05;
 constexpr int s_nGiveUpMs = 15 * 60 * 1000;
 const QString s_sOldVersion = QStringLiteral("1.0.0.0");
 
+using VRN::Bench::Percentile;
+using VRN::Bench::WaitFor;
 using VRN::Test::Lm60Emulator;
 
 QByteArray ImageBytes(qsizetype nSize)
@@ -49,32 +50,6 @@ QByteArray ImageBytes(qsizetype nSize)
         bytes[i] = static_cast<char>(dwState >> 24);
     }
     return bytes;
-}
-
-// Runs the event loop until the condition holds, checking it whenever the signal comes.
-template <typename Sender_t, typename Signal_t>
-bool WaitFor(const Sender_t* pSender, Signal_t signal, const std::function<bool()>& condition)
-{
-    QEventLoop loop;
-    QObject::connect(pSender, signal, &loop, [&] {
-        if (condition())
-        {
-            loop.quit();
-        }
-    });
-    QTimer::singleShot(s_nGiveUpMs, &loop, &QEventLoop::quit);
-    if (!condition())
-    {
-        loop.exec();
-    }
-    return condition();
-}
-
-double Percentile(QList<qint64> values, double dShare)
-{
-    std::sort(values.begin(), values.end());
-    const auto nIndex = static_cast<qsizetype>(dShare * static_cast<double>(values.size() - 1) + 0.5);
-    return static_cast<double>(values.at(nIndex)) / 1000.0;
 }
 
 bool WritePackage(const QString& sPath, const QByteArray& mainImage)
@@ -136,7 +111,7 @@ Update_t RunUpdate(Lm60Emulator& emulator, VRN::Lm60::TransmitterDevice& device,
     QElapsedTimer clock;
     clock.start();
     device.RequestFirmwareUpdate(sPackageId);
-    update.fDone = WaitFor(&emulator, &VRN::Test::SerialDeviceEmulator::Rebooted,
+    update.fDone = WaitFor(&emulator, &VRN::Test::SerialDeviceEmulator::Rebooted, s_nGiveUpMs,
                            [&] { return Measure(emulator).nReboots > 0; });
     update.dMilliseconds = static_cast<double>(clock.nsecsElapsed()) / 1e6;
     update.after = Measure(emulator);
@@ -199,7 +174,8 @@ int main(int argc, char** argv)
                      [&](const QString& sId) { sPackageId = sId; });
     pPackages->SetDirectory(QDir(folder.path()));
     pPackages->Refresh();
-    if (!WaitFor(pPackages.data(), &VRN::PacketController::PacketAdded, [&] { return !sPackageId.isEmpty(); }))
+    if (!WaitFor(pPackages.data(), &VRN::PacketController::PacketAdded, s_nGiveUpMs,
+                 [&] { return !sPackageId.isEmpty(); }))
     {
         std::fprintf(stderr, "the package was not accepted\n");
         return 1;
@@ -229,7 +205,7 @@ int main(int argc, char** argv)
     {
         nResult = Report(RunUpdate(*pEmulator, *pDevice, sPackageId)) ? 0 : 1;
         // Let the device read its new version before it goes.
-        WaitFor(pDevice->GetAttributes().data(), &VRN::Attributes::AttributesUpdated, [&] {
+        WaitFor(pDevice->GetAttributes().data(), &VRN::Attributes::AttributesUpdated, s_nGiveUpMs, [&] {
             const QVariant version = pDevice->GetValue(VRN::DeviceAttributes::Item::sFirmwareVersion);
             return !pDevice->IsUpdating() && version.isValid() && version.toString() != s_sOldVersion;
         });

@@ -1,0 +1,75 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import VrnStyle
+
+// The modal message popup every application popup builds on: a message above a footer area.
+// Objects declared inside a derived popup fill the footer.
+Popup {
+    id: popup
+
+    default property alias footer: footerArea.data
+    property alias message: messageText.text
+    // Destroys the popup once it has closed.
+    property bool selfDestroy: true
+
+    signal messageLinkActivated(var link)
+
+    x: parent ? parent.width / 2 - width / 2 : 0
+    y: parent ? parent.height / 2 - height / 2 : 0
+    padding: Style.largeMargin
+    modal: true
+    focus: true
+    closePolicy: Popup.CloseOnEscape
+
+    background: Rectangle {
+        radius: Style.panelRadius
+        color: Style.colors.textPrimaryBackgroundColor
+        border.color: Style.colors.highlightColor
+        border.width: 3
+    }
+
+    // The message and the footer area are reached through aliases, so they carry ids.
+    contentItem: ColumnLayout { // qmllint disable deferred-property-id
+        spacing: 30
+
+        Text {
+            id: messageText
+            objectName: "messageText"
+            Layout.fillWidth: true
+            text: qsTr("Message")
+            font.family: Style.paragraphFont
+            font.pixelSize: Style.paragraphFontSize
+            font.bold: false
+            color: Style.colors.textColor
+            linkColor: Style.colors.highlightColor
+            wrapMode: Text.WordWrap
+            // The messages are the application's own; links in them are live.
+            textFormat: Text.AutoText
+            onLinkActivated: link => popup.messageLinkActivated(link)
+
+            MouseArea {
+                anchors.fill: parent
+                acceptedButtons: Qt.NoButton
+                cursorShape: messageText.hoveredLink ? Qt.PointingHandCursor : Qt.ArrowCursor
+            }
+
+            ReferenceFrame {}
+        }
+
+        Item {
+            id: footerArea
+            objectName: "footerArea"
+            Layout.fillWidth: true
+            Layout.preferredHeight: 40
+            Layout.maximumHeight: 40
+
+            ReferenceFrame {}
+        }
+    }
+
+    onClosed: {
+        if (selfDestroy)
+            destroy()
+    }
+}

@@ -1,0 +1,947 @@
+#include "devices/zarn/GatewayDevice.h"
+
+#include "core/Utils.h"
+#include "devices/zarn/GatewayPacketBuilder.h"
+#include "devices/zarn/GatewayPacketParser.h"
+#include "devices/zarn/GatewayPayloadRecords.h"
+#include "devices/zarn/ZarnDevicePayload.h"
+#include "firmware/PacketController.h"
+
+#include <QTimer>
+#include <QtEndian>
+
+#include <algorithm>
+
+namespace VRN::Zarn
+{
+
+namespace
+{
+
+using Item = GatewayDevice::Attributes::Item;
+using SubItem = Item::SubItem;
+using Mode_e = GatewayDevicePayload::OperationMode_e;
+using AppCommand_e = GatewayDevicePayload::ApplicationMode::CommandId_e;
+using TerminalCommand_e = GatewayDevicePayload::TerminalMode::CommandId_e;
+using BootCommand_e = GatewayDevicePayload::BootloaderMode::CommandId_e;
+using Config_t = GatewayDevicePayload::Packet::Payload::Config_t;
+using Metrics_t = GatewayDevicePayload::Packet::Payload::Metrics_t;
+using MessageKill_t = GatewayDevicePayload::Packet::Payload::MessageKill_t;
+
+// The configuration items in the order of the configuration record.
+const QStringList& ConfigItems()
+{
+    static const QStringList s_Items{Item::sName,
+                                     Item::sRfChannel,
+                                     Item::sRfPower,
+                                     Item::sRetryCount,
+                                     Item::sRetryInterval,
+                                     Item::sEthDisconnectOnIdle,
+                                     Item::sEthIdleDisconnectTime,
+                                     Item::sVisibleTxrExpireTime,
+                                     Item::sBacklightEnable};
+    return s_Items;
+}
+
+// A relayed transmitter payload: marker, signal level, then the frame, whose first byte is its
+// type and whose bytes 6 and 7 are the sender's id.
+constexpr int s_nFrameTypeOffset = 2;
+constexpr int s_nSourceIdOffset = 8;
+constexpr int s_nMinRelayedPayloadLength = s_nSourceIdOffset + 2;
+constexpr quint8 s_abRelayedFrameTypes[] = {2, 3, 6, 7};
+
+// broadcastStopSupport: firmware 1.10.4 and later.
+constexpr uint s_uStopSupportMajor = 1;
+constexpr uint s_uStopSupportMinor = 10;
+constexpr uint s_uStopSupportRevision = 4;
+// hasTerminalMode: firmware later than 1.9.
+constexpr quint16 s_wLastFirmwareWithoutTerminal = 0x0109;
+constexpr int s_nRegisterWidth = 256;
+
+struct VersionRegister_t
+{
+    quint8 byRegister;
+    const QString& sItem;
+    const QString& sSubItem;
+};
+
+const QList<VersionRegister_t>& VersionRegisters()
+{
+    static const QList<VersionRegister_t> s_Registers{
+        {quint8(GatewayDevice::Register_e::FirmwareMajor), Item::sFirmwareVersion, SubItem::sMajor},
+        {quint8(GatewayDevice::Register_e::FirmwareMinor), Item::sFirmwareVersion, SubItem::sMinor},
+        {quint8(GatewayDevice::Register_e::FirmwareRevision), Item::sFirmwareVersion, SubItem::sRevision},
+        {quint8(GatewayDevice::Register_e::BootloaderMajor), Item::sBootloaderVersion, SubItem::sMajor},
+        {quint8(GatewayDevice::Register_e::BootloaderMinor), Item::sBootloaderVersion, SubItem::sMinor},
+        {quint8(GatewayDevice::Register_e::BootloaderRevision), Item::sBootloaderVersion, SubItem::sRevision},
+    };
+    return s_Registers;
+}
+
+} // namespace
+
+std::atomic<uint32_t> GatewayDevice::s_dwAckTimeout{s_dwDefaultAckTimeout};
+std::atomic<uint32_t> GatewayDevice::s_dwRebootPause{s_dwDefaultRebootPause};
+std::atomic<uint32_t> GatewayDevice::s_dwRecoveryPoll{s_dwDefaultRecoveryPoll};
+std::atomic<uint32_t> GatewayDevice::s_dwRecoveryTimeout{s_dwDefaultRecoveryTimeout};
+
+GatewayDevice::GatewayDevice(const QString& sId, QSharedPointer<PacketController> pPacketController)
+    : Device(GatewayDeviceAttributes::GetDefaultAttributesMap(Attributes::Item::Family::sZarnGateway), sId)
+    , m_pPacketController(std::move(pPacketController))
+    , m_pUpdateTimer(new QTimer(this))
+{
+    m_pUpdateTimer->setSingleShot(true);
+    connect(m_pUpdateTimer, &QTimer::timeout, this, &GatewayDevice::OnUpdateTimer);
+}
+
+GatewayDevice::~GatewayDevice() = default;
+
+void GatewayDevice::SetUpdateTimings(const UpdateTimings_t& timings)
+{
+    s_dwAckTimeout = timings.dwAckTimeout;
+    s_dwRebootPause = timings.dwRebootPause;
+    s_dwRecoveryPoll = timings.dwRecoveryPoll;
+    s_dwRecoveryTimeout = timings.dwRecoveryTimeout;
+}
+
+GatewayDevice::UpdateTimings_t GatewayDevice::GetUpdateTimings()
+{
+    return {s_dwAckTimeout, s_dwRebootPause, s_dwRecoveryPoll, s_dwRecoveryTimeout};
+}
+
+QString GatewayDevice::GetExpectedUsbDescription()
+{
+    return s_sExpectedConnectorDescription;
+}
+
+// ---- Modes ----------------------------------------------------------------------------------
+
+GatewayDevice::OperationMode_e GatewayDevice::GetOperationMode() const
+{
+    return m_OperationMode;
+}
+
+void GatewayDevice::SetTerminalModePossible(bool fPossible)
+{
+    m_fTerminalModePossible = fPossible;
+}
+
+GatewayDevice::AckCode_e GatewayDevice::GetLastBootloaderAck() const
+{
+    return m_LastBootloaderAck;
+}
+
+void GatewayDevice::WriteInMode(Mode_e mode, const QByteArray& packet)
+{
+    // The mode comes first: a USB gateway chooses its baud rate from it.
+    m_OperationMode = mode;
+    WritePacket(packet);
+}
+
+QByteArray GatewayDevice::ConfigQuery() const
+{
+    return GatewayPacketBuilder::BuildConfigQueryPacket(s_wTransactionId.Next());
+}
+
+bool GatewayDevice::WaitForMode(Mode_e mode, uint32_t dwPoll)
+{
+    return Utils::WaitForCondition(dwPoll, s_dwModeTimeout, [this, mode] { return m_OperationMode == mode; });
+}
+
+bool GatewayDevice::WaitForApplicationMode()
+{
+    return WaitForMode(Mode_e::Application, s_dwModePoll);
+}
+
+bool GatewayDevice::WaitForTerminalMode()
+{
+    return WaitForMode(Mode_e::Terminal, s_dwModePoll);
+}
+
+bool GatewayDevice::WaitForBootloaderMode()
+{
+    return WaitForMode(Mode_e::Bootloader, s_dwBootloaderModePoll);
+}
+
+bool GatewayDevice::Probe(const std::function<bool()>& attempt)
+{
+    const Mode_e before = m_OperationMode;
+    for (int i = 0; i < s_nModeAttempts; ++i)
+    {
+        if (attempt())
+        {
+            return true;
+        }
+    }
+    m_OperationMode = before;
+    return false;
+}
+
+bool GatewayDevice::IsApplicationMode()
+{
+    return Probe([this] {
+        WriteInMode(Mode_e::ExpectingApplication, ConfigQuery());
+        return WaitForApplicationMode();
+    });
+}
+
+bool GatewayDevice::IsTerminalMode()
+{
+    return Probe([this] {
+        WriteInMode(Mode_e::ExpectingTerminal, GatewayPacketBuilder::BuildReadRegisterPacket(Register_e::Mode));
+        return WaitForTerminalMode();
+    });
+}
+
+bool GatewayDevice::IsBootloaderMode()
+{
+    return Probe([this] {
+        WriteInMode(Mode_e::ExpectingBootloader, GatewayPacketBuilder::BuildDummyPacket());
+        return WaitForBootloaderMode();
+    });
+}
+
+bool GatewayDevice::Switch(const QString& sFailure, const std::function<bool()>& attempt)
+{
+    for (int i = 0; i < s_nModeAttempts; ++i)
+    {
+        if (attempt())
+        {
+            return true;
+        }
+    }
+    m_OperationMode = Mode_e::None;
+    Utils::LogWarning({sFailure, GetId()});
+    // In no known mode nothing received would be parsed again: find out where the gateway is.
+    FindOperationMode();
+    return false;
+}
+
+void GatewayDevice::FindOperationMode()
+{
+    if (IsApplicationMode() || (m_fTerminalModePossible && IsTerminalMode()))
+    {
+        return;
+    }
+    IsBootloaderMode();
+}
+
+bool GatewayDevice::SetApplicationMode()
+{
+    if (m_OperationMode == Mode_e::Application)
+    {
+        return true;
+    }
+    return Switch(s_sFailedToSetApplicationMode, [this] {
+        WriteInMode(Mode_e::ExpectingTerminal, GatewayPacketBuilder::BuildSetApplicationModePacket());
+        Utils::QSleep(s_dwModeSwitchPause);
+        WriteInMode(Mode_e::ExpectingApplication, ConfigQuery());
+        return WaitForApplicationMode();
+    });
+}
+
+bool GatewayDevice::SetTerminalMode()
+{
+    if (!GetValue(Item::sHasTerminalMode).toBool())
+    {
+        Utils::LogWarning({s_sTerminalModeNotAvailable, GetId()});
+        return false;
+    }
+    if (m_OperationMode == Mode_e::Terminal)
+    {
+        return true;
+    }
+    return Switch(s_sFailedToSetTerminalMode, [this] {
+        WriteInMode(Mode_e::ExpectingApplication,
+                    GatewayPacketBuilder::BuildSetTerminalModePacket(s_wTransactionId.Next()));
+        Utils::QSleep(s_dwModeSwitchPause);
+        WriteInMode(Mode_e::ExpectingTerminal, GatewayPacketBuilder::BuildReadRegisterPacket(Register_e::Mode));
+        return WaitForTerminalMode();
+    });
+}
+
+bool GatewayDevice::SetBootloaderMode()
+{
+    if (m_OperationMode == Mode_e::Bootloader)
+    {
+        return true;
+    }
+    return Switch(s_sFailedToSetBootloaderMode, [this] {
+        WriteInMode(Mode_e::ExpectingApplication,
+                    GatewayPacketBuilder::BuildSetBootloaderModePacket(s_wTransactionId.Next()));
+        Utils::QSleep(s_dwBootloaderSwitchPause);
+        WriteInMode(Mode_e::ExpectingBootloader, GatewayPacketBuilder::BuildDummyPacket());
+        return WaitForBootloaderMode();
+    });
+}
+
+// ---- Initialisation and values --------------------------------------------------------------
+
+bool GatewayDevice::Init()
+{
+    m_fInitializing = true;
+    const bool fInitialized = IsGatewayDevice() && LoadAttributes();
+    m_fInitializing = false;
+    return fInitialized;
+}
+
+bool GatewayDevice::IsInitializing() const
+{
+    return m_fInitializing;
+}
+
+bool GatewayDevice::IsGatewayDevice()
+{
+    if (IsApplicationMode())
+    {
+        return true;
+    }
+    // A gateway that answers only its bootloader is taken in bootloader mode.
+    const bool fFound = IsTerminalMode() ? SetApplicationMode() : IsBootloaderMode();
+    if (!fFound)
+    {
+        Utils::LogWarning({s_sFailedToConfirmVrnGateway, GetId()});
+    }
+    return fFound;
+}
+
+bool GatewayDevice::HasText(const QString& sItem, const QString& sSubItem) const
+{
+    const QSharedPointer<DeviceAttributes> pAttributes = GetAttributes();
+    const QVariant value =
+        sSubItem.isEmpty() ? pAttributes->GetValue(sItem) : pAttributes->GetSubItemValue(sItem, sSubItem);
+    return !value.toString().isEmpty();
+}
+
+bool GatewayDevice::LoadAttributes()
+{
+    if (m_OperationMode == Mode_e::Bootloader)
+    {
+        LoadBootloaderModeAttributes();
+        return true;
+    }
+    LoadAttributesFromConnector();
+    WritePacket(GatewayPacketBuilder::BuildMetricsQueryPacket(s_wTransactionId.Next()));
+    if (!Utils::WaitForCondition(s_dwReplyPoll, s_dwReplyTimeout, [this] {
+            return HasText(Item::sSerialNumber) && HasText(Item::sFirmwareVersion, SubItem::sMajor);
+        }))
+    {
+        Utils::LogWarning({s_sFailedToReadApplicationAttributes, GetId()});
+        return false;
+    }
+    const QSharedPointer<DeviceAttributes> pAttributes = GetAttributes();
+    if (m_fInitializing)
+    {
+        pAttributes->SetId(pAttributes->GetValue(Item::sSerialNumber).toString());
+    }
+    pAttributes->SetSubItemValue(Item::sFirmwareVersion, SubItem::sBuild, s_VersionSegmentDefault);
+    if (GetValue(Item::sHasTerminalMode).toBool())
+    {
+        if (!SetTerminalMode())
+        {
+            return false;
+        }
+        RequestRegisterRead(Register_e::FirmwareRevision, Item::sFirmwareVersion, SubItem::sRevision);
+        RequestRegisterRead(Register_e::BootloaderMajor, Item::sBootloaderVersion, SubItem::sMajor);
+        RequestRegisterRead(Register_e::BootloaderMinor, Item::sBootloaderVersion, SubItem::sMinor);
+        RequestRegisterRead(Register_e::BootloaderRevision, Item::sBootloaderVersion, SubItem::sRevision);
+        if (!SetApplicationMode())
+        {
+            return false;
+        }
+    }
+    UpdateBroadcastStopSupport();
+    return true;
+}
+
+void GatewayDevice::UpdateBroadcastStopSupport()
+{
+    const QSharedPointer<DeviceAttributes> pAttributes = GetAttributes();
+    const uint uMajor = pAttributes->GetSubItemValue(Item::sFirmwareVersion, SubItem::sMajor).toUInt();
+    const uint uMinor = pAttributes->GetSubItemValue(Item::sFirmwareVersion, SubItem::sMinor).toUInt();
+    const uint uRevision = pAttributes->GetSubItemValue(Item::sFirmwareVersion, SubItem::sRevision).toUInt();
+    const bool fSupported =
+        uMajor > s_uStopSupportMajor ||
+        (uMajor == s_uStopSupportMajor &&
+         (uMinor > s_uStopSupportMinor || (uMinor == s_uStopSupportMinor && uRevision >= s_uStopSupportRevision)));
+    pAttributes->SetValue(Item::sBroadcastStopSupport, fSupported);
+}
+
+bool GatewayDevice::RequestRegisterRead(Register_e reg, const QString& sItem, const QString& sSubItem)
+{
+    if (sItem.isEmpty())
+    {
+        Utils::LogWarning({s_sInvalidRegisterAttributePair, GetId()});
+        return false;
+    }
+    WritePacket(GatewayPacketBuilder::BuildReadRegisterPacket(reg));
+    if (Utils::WaitForCondition(s_dwReplyPoll, s_dwReplyTimeout,
+                                [this, &sItem, &sSubItem] { return HasText(sItem, sSubItem); }))
+    {
+        return true;
+    }
+    Utils::LogWarning({s_sFailedToReadTerminalAttributes, GetId()});
+    return false;
+}
+
+bool GatewayDevice::IsUpdateable()
+{
+    if (m_OperationMode == Mode_e::Bootloader)
+    {
+        return true;
+    }
+    const QString sBootloaderVersion = GetValue(Item::sBootloaderVersion).toString();
+    return !sBootloaderVersion.isEmpty() && sBootloaderVersion != s_sNotUpdateableBootloaderVersion;
+}
+
+void GatewayDevice::ParseMetricsReplyPayload(const QByteArray& payload)
+{
+    const Metrics_t metrics(payload);
+    const bool fHasTerminalMode = metrics.wFirmwareVersion > s_wLastFirmwareWithoutTerminal && m_fTerminalModePossible;
+    const QSharedPointer<DeviceAttributes> pAttributes = GetAttributes();
+    pAttributes->SetValues(
+        {{Item::sSerialNumber, QString::number(metrics.wSerialNumber)}, {Item::sHasTerminalMode, fHasTerminalMode}});
+    const AttributeItem::ItemViewList_t changed = pAttributes->SetSubItemValues(
+        {{Item::sFirmwareVersion, SubItem::sMajor, uint(metrics.wFirmwareVersion >> 8)},
+         {Item::sFirmwareVersion, SubItem::sMinor, uint(metrics.wFirmwareVersion & 0xFF)}});
+    if (!changed.isEmpty() || pAttributes->GetValue(Item::sFirmwareVersion).isNull())
+    {
+        UpdateFirmwareVersionAttribute();
+    }
+}
+
+void GatewayDevice::ParseConfigReplyPayload(const QByteArray& payload)
+{
+    const Config_t config(payload);
+    // A pending request of an item completes when the gateway reports the requested value.
+    GetAttributes()->SetValues({{Item::sName, config.sName},
+                                {Item::sRfChannel, uint(config.byRfChannel)},
+                                {Item::sRfPower, uint(config.byRfPower)},
+                                {Item::sRetryCount, uint(config.byRetryCount)},
+                                {Item::sEthDisconnectOnIdle, uint(config.byEthernetDisconnectOnIdle)},
+                                {Item::sBacklightEnable, config.byBacklightEnable != 0},
+                                {Item::sRetryInterval, uint(config.wRetryInterval)},
+                                {Item::sEthIdleDisconnectTime, uint(config.wEthernetIdleDisconnectTime)},
+                                {Item::sVisibleTxrExpireTime, uint(config.wVisibleTransmitterExpireTime)}});
+}
+
+void GatewayDevice::ParseRegisterReplyPayload(quint16 wRegister, const QByteArray& value)
+{
+    const auto byRegister = static_cast<quint8>(wRegister % s_nRegisterWidth);
+    if (byRegister == quint8(Register_e::SerialNumber))
+    {
+        GetAttributes()->SetValue(Item::sSerialNumber, QString::fromLatin1(value));
+        return;
+    }
+    for (const VersionRegister_t& entry : VersionRegisters())
+    {
+        if (entry.byRegister == byRegister)
+        {
+            SetVersionPart(entry.sItem, entry.sSubItem, value);
+            return;
+        }
+    }
+}
+
+void GatewayDevice::SetVersionPart(const QString& sItem, const QString& sSubItem, const QByteArray& value)
+{
+    // Not a number: 0.
+    GetAttributes()->SetSubItemValue(sItem, sSubItem, value.toUInt());
+    if (sItem == Item::sFirmwareVersion)
+    {
+        UpdateFirmwareVersionAttribute();
+        return;
+    }
+    UpdateBootloaderVersionAttribute();
+}
+
+void GatewayDevice::UpdateFirmwareVersionAttribute()
+{
+    const QSharedPointer<DeviceAttributes> pAttributes = GetAttributes();
+    const auto part = [&](const QString& sSubItem) {
+        return pAttributes->GetSubItemValue(Item::sFirmwareVersion, sSubItem).toString();
+    };
+    QStringList parts{part(SubItem::sMajor), part(SubItem::sMinor)};
+    if (!part(SubItem::sRevision).isEmpty())
+    {
+        parts << part(SubItem::sRevision) << part(SubItem::sBuild);
+    }
+    pAttributes->SetValue(Item::sFirmwareVersion, parts.join(VRN::Attributes::sVersionSeparator));
+}
+
+void GatewayDevice::UpdateBootloaderVersionAttribute()
+{
+    const QSharedPointer<DeviceAttributes> pAttributes = GetAttributes();
+    const auto part = [&](const QString& sSubItem) {
+        return pAttributes->GetSubItemValue(Item::sBootloaderVersion, sSubItem).toString();
+    };
+    QStringList parts{part(SubItem::sMajor), part(SubItem::sMinor)};
+    if (!part(SubItem::sRevision).isEmpty())
+    {
+        parts << part(SubItem::sRevision);
+    }
+    pAttributes->SetValue(Item::sBootloaderVersion, parts.join(VRN::Attributes::sVersionSeparator));
+    pAttributes->SetValue(DeviceAttributes::Item::sIsUpdateable, IsUpdateable());
+}
+
+// ---- Configuration --------------------------------------------------------------------------
+
+void GatewayDevice::SetConfig(const AttributeItem::ItemViewList_t& itemViewList)
+{
+    for (const AttributeItem::ItemView_t& view : itemViewList)
+    {
+        SetConfig(view.nestedItems, view.sItem, view.value);
+    }
+}
+
+void GatewayDevice::SetConfig(const AttributeItem::NestedItems_t& path, const QString& sItem, const QVariant& value)
+{
+    const QSharedPointer<DeviceAttributes> pAttributes = GetAttributes();
+    bool fChanged = false;
+    pAttributes->SetRequestedValue(path, sItem, value, fChanged);
+    if (!fChanged)
+    {
+        return;
+    }
+    if (!path.isEmpty() || !ConfigItems().contains(sItem))
+    {
+        Utils::LogDebug({s_sAttributeItemCannotBeSet, sItem, GetId()});
+        return;
+    }
+    // The gateway takes its whole configuration at once: the other items go as they stand, or
+    // as requested where a request of theirs is pending.
+    const auto requested = [&](int i) { return pAttributes->GetRequestedValue(ConfigItems().at(i)); };
+    const Config_t config(requested(0), requested(1), requested(2), requested(3), requested(4), requested(5),
+                          requested(6), requested(7), requested(8));
+    WritePacket(GatewayPacketBuilder::BuildConfigSetPacket(&config, s_wTransactionId.Next()));
+}
+
+// ---- Transmitter frames ---------------------------------------------------------------------
+
+void GatewayDevice::SendToTransmitter(const QByteArray& payload)
+{
+    if (GetId().isEmpty())
+    {
+        return;
+    }
+    if (payload.size() < s_nMinRelayedPayloadLength)
+    {
+        Utils::LogDebug({s_sTransmitterPayloadTooShort, QString::number(payload.size()), GetId()});
+        return;
+    }
+    const auto byType = static_cast<quint8>(payload.at(s_nFrameTypeOffset));
+    if (std::find(std::begin(s_abRelayedFrameTypes), std::end(s_abRelayedFrameTypes), byType) ==
+        std::end(s_abRelayedFrameTypes))
+    {
+        Utils::LogDebug({s_sInvalidTransmitterFrameType, QString::number(byType), GetId()});
+        return;
+    }
+    const QString sTransmitterId = QString::number(
+        qFromBigEndian<quint16>(reinterpret_cast<const uchar*>(payload.constData()) + s_nSourceIdOffset));
+    const auto pPayload = QSharedPointer<Zarn::DevicePayload>::create();
+    pPayload->type = Zarn::DevicePayload::RelayedTransmitterFrame;
+    pPayload->sourceDeviceId = GetId();
+    pPayload->targetId = sTransmitterId;
+    pPayload->targetDeviceIds = {sTransmitterId};
+    pPayload->data = payload;
+    pPayload->settings = {{Zarn::DevicePayload::Settings::sRfChannel, GetValue(Item::sRfChannel)}};
+    Q_EMIT DevicePayloadAvailable(pPayload);
+}
+
+void GatewayDevice::ReadDevicePayload(VRN::DevicePayload::Ptr_t pPayload)
+{
+    if (!pPayload || m_OperationMode != Mode_e::Application)
+    {
+        return;
+    }
+    switch (pPayload->type)
+    {
+    case Zarn::DevicePayload::TransmitterFrame:
+        WritePacket(GatewayPacketBuilder::BuildTransmitterLoadMessagePacket(pPayload->data, s_wTransactionId.Next(),
+                                                                            s_byUnicastLifetime));
+        break;
+    case Zarn::DevicePayload::GroupBroadcastFrame:
+    {
+        const QVariant expireTime = pPayload->settings.value(Zarn::DevicePayload::Settings::sBroadcastExpireTime);
+        const auto byLifetime =
+            expireTime.isValid() ? static_cast<quint8>(expireTime.toUInt()) : s_byDefaultBroadcastLifetime;
+        StopCurrentBroadcast();
+        WritePacket(GatewayPacketBuilder::BuildTransmitterLoadMessagePacket(pPayload->data, s_wTransactionId.Next(),
+                                                                            byLifetime));
+        break;
+    }
+    case Zarn::DevicePayload::StopBroadcast:
+        StopCurrentBroadcast();
+        break;
+    default:
+        Utils::LogDebug({s_sCannotHandleDevicePayloadType, QString::number(pPayload->type), GetId()});
+        break;
+    }
+}
+
+void GatewayDevice::StopCurrentBroadcast()
+{
+    const MessageKill_t kill(MessageKill_t::wCurrentBroadcast);
+    WritePacket(GatewayPacketBuilder::BuildTransmitterMessageKillPacket(&kill, s_wTransactionId.Next()));
+}
+
+// ---- Receiving ------------------------------------------------------------------------------
+
+GatewayDevice::BufferLock_t GatewayDevice::IncomingBufferLock()
+{
+    return std::make_shared<std::scoped_lock<std::recursive_mutex>>(m_IncomingBufferMutex);
+}
+
+qsizetype GatewayDevice::GetIncomingBufferSize()
+{
+    const BufferLock_t lock = IncomingBufferLock();
+    return m_IncomingBuffer.size();
+}
+
+void GatewayDevice::AppendIncomingData(const QByteArray& bytes)
+{
+    const BufferLock_t lock = IncomingBufferLock();
+    m_IncomingBuffer.append(bytes);
+    const qsizetype nExcess = m_IncomingBuffer.size() - s_nMaxIncomingBufferSize;
+    if (nExcess <= 0)
+    {
+        return;
+    }
+    m_IncomingBuffer.remove(0, nExcess);
+    if (!m_fIncomingOverflowReported)
+    {
+        Utils::LogWarning({s_sIncomingBufferFull, GetId()});
+        m_fIncomingOverflowReported = true;
+    }
+}
+
+void GatewayDevice::ConsumeIncomingBytes(qsizetype nCount)
+{
+    if (nCount <= 0)
+    {
+        return;
+    }
+    m_IncomingBuffer.remove(0, std::min(nCount, m_IncomingBuffer.size()));
+    m_fIncomingOverflowReported = false;
+}
+
+void GatewayDevice::ParseIncomingData()
+{
+    switch (m_OperationMode)
+    {
+    case Mode_e::Bootloader:
+    case Mode_e::ExpectingBootloader:
+        ParseBootloaderModeData();
+        break;
+    case Mode_e::Terminal:
+    case Mode_e::ExpectingTerminal:
+        ParseTerminalModeData();
+        break;
+    case Mode_e::Application:
+    case Mode_e::ExpectingApplication:
+        ParseApplicationModeData();
+        break;
+    default:
+        // Kept until a probe has found the mode.
+        Utils::LogWarning({s_sFailedToParseUnknownModePacket});
+        break;
+    }
+}
+
+void GatewayDevice::ParseStream(const StreamStep_t& parseAndHandleNext)
+{
+    const BufferLock_t lock = IncomingBufferLock();
+    const QByteArray buffer = m_IncomingBuffer;
+    if (buffer.isEmpty())
+    {
+        return;
+    }
+    quint32 dwOffset = 0;
+    quint32 dwNext = 0;
+    while (parseAndHandleNext(buffer, dwOffset, dwNext))
+    {
+        dwOffset = dwNext;
+    }
+    ConsumeIncomingBytes(dwNext);
+}
+
+void GatewayDevice::ParseApplicationModeData()
+{
+    ParseStream([this](const QByteArray& buffer, quint32 dwOffset, quint32& dwNext) {
+        AppCommand_e command{};
+        quint16 wSequence = 0;
+        QByteArray payload;
+        if (!GatewayPacketParser::ParseNextApplicationModePacket(buffer, dwOffset, m_OperationMode, command, wSequence,
+                                                                 payload, dwNext))
+        {
+            return false;
+        }
+        HandleApplicationPacket(command, payload);
+        return true;
+    });
+}
+
+void GatewayDevice::HandleApplicationPacket(AppCommand_e command, const QByteArray& payload)
+{
+    switch (command)
+    {
+    case AppCommand_e::MetricsReply:
+        ParseMetricsReplyPayload(payload);
+        break;
+    case AppCommand_e::ConfigReply:
+        ParseConfigReplyPayload(payload);
+        break;
+    case AppCommand_e::Ignored:
+        break;
+    case AppCommand_e::TransmitterReplyMessage:
+        SendToTransmitter(payload);
+        break;
+    default:
+        Utils::LogDebug({s_sFailedToParseUnknownApplicationCommand, QString::number(quint16(command))});
+        break;
+    }
+}
+
+void GatewayDevice::ParseTerminalModeData()
+{
+    ParseStream([this](const QByteArray& buffer, quint32 dwOffset, quint32& dwNext) {
+        TerminalCommand_e command{};
+        quint16 wRegister = 0;
+        QByteArray value;
+        if (!GatewayPacketParser::ParseNextTerminalModePacket(buffer, dwOffset, m_OperationMode, command, wRegister,
+                                                              value, dwNext))
+        {
+            return false;
+        }
+        if (command == TerminalCommand_e::RegisterValue)
+        {
+            ParseRegisterReplyPayload(wRegister, value);
+        }
+        else
+        {
+            Utils::LogDebug({s_sFailedToParseUnknownTerminalCommand, QString::number(quint8(command))});
+        }
+        return true;
+    });
+}
+
+void GatewayDevice::ParseBootloaderModeData()
+{
+    const BufferLock_t lock = IncomingBufferLock();
+    for (;;)
+    {
+        quint32 dwNext = 0;
+        BootCommand_e command{};
+        AckCode_e ackCode{};
+        const bool fFound = GatewayPacketParser::ParseNextBootloaderModePacket(m_IncomingBuffer, 0, m_OperationMode,
+                                                                               command, ackCode, dwNext);
+        ConsumeIncomingBytes(dwNext);
+        if (!fFound)
+        {
+            return;
+        }
+        if (command != BootCommand_e::Data)
+        {
+            Utils::LogDebug({s_sFailedToParseUnknownBootloaderCommand, QString::number(quint8(command))});
+            continue;
+        }
+        m_LastBootloaderAck = ackCode;
+        if (!HandleBootloaderAck(ackCode))
+        {
+            return;
+        }
+    }
+}
+
+bool GatewayDevice::HandleBootloaderAck(AckCode_e ackCode)
+{
+    if (ackCode != AckCode_e::Accepted)
+    {
+        Utils::LogWarning({s_sBadBootloaderAck, GetId()});
+        if (m_UpdateState == UpdateState_e::Uploading)
+        {
+            EndUpdate(s_sBadBootloaderAck);
+        }
+        return false;
+    }
+    if (m_UpdateState == UpdateState_e::Uploading)
+    {
+        GetAttributes()->SetValue(DeviceAttributes::Item::sUpdateProgress, m_Image.GetProgress());
+        SendNextFwDataPacket();
+    }
+    return true;
+}
+
+// ---- Firmware upload ------------------------------------------------------------------------
+
+bool GatewayDevice::RequestFirmwareUpdate(const QString& sPackageId)
+{
+    // A removal by the controller during the mode switch must not destroy the device under it.
+    const Device::Ptr_t pSelf = sharedFromThis();
+    if (!m_pPacketController)
+    {
+        Utils::LogWarning({s_sFwPacketNotSet, GetId()});
+        return false;
+    }
+    if (IsUpdating() || m_UpdateState != UpdateState_e::Idle)
+    {
+        return false;
+    }
+    // Taken and checked before the gateway leaves its application: an image that cannot be sent
+    // must not strand it in the bootloader.
+    if (!m_Image.Open(m_pPacketController->GetApplicationBinary(sPackageId, s_sUpdateMainTarget)))
+    {
+        Utils::LogWarning({s_sFwImageNotSendable, GetId(), sPackageId});
+        SetUpdateStatus(false, QVariant(), QStringList{s_sFwImageNotSendable});
+        return false;
+    }
+    SetUpdateStatus(false, QVariant(), QVariant());
+    m_UpdateState = UpdateState_e::Starting;
+    if (!SetBootloaderMode())
+    {
+        EndUpdate(s_sFailedToSetBootloaderMode);
+        return false;
+    }
+    m_UpdateState = UpdateState_e::Uploading;
+    GetAttributes()->SetValue(DeviceAttributes::Item::sUpdateProgress, 0);
+    GetAttributes()->SetValue(DeviceAttributes::Item::sIsUpdating, true);
+    SendNextFwDataPacket();
+    return m_UpdateState == UpdateState_e::Uploading;
+}
+
+void GatewayDevice::SendNextFwDataPacket()
+{
+    if (m_UpdateState != UpdateState_e::Uploading)
+    {
+        return;
+    }
+    const QByteArray line = m_Image.NextLine();
+    if (line.isEmpty())
+    {
+        m_pUpdateTimer->stop();
+        m_UpdateState = UpdateState_e::Finishing;
+        Q_EMIT FirmwareUpdateCompleted();
+        return;
+    }
+    // Straight to the link: the bootloader's rate was set by the switch into it.
+    const Connector::Ptr_t pConnector = GetConnector();
+    if (!pConnector || !pConnector->Write(GatewayPacketBuilder::BuildFirmwareUpdateDataPacket(line)))
+    {
+        Utils::LogWarning({s_sFailedToSendFwData, GetId()});
+        EndUpdate(s_sFailedToSendFwData);
+        return;
+    }
+    const auto qwLineTime = static_cast<quint64>(line.size()) * 1000 / s_dwBootloaderBytesPerSecond;
+    StartUpdateTimer(UpdateState_e::Uploading, static_cast<uint32_t>(s_dwAckTimeout + qwLineTime));
+}
+
+void GatewayDevice::OnFirmwareUpdateCompleted()
+{
+    if (m_UpdateState != UpdateState_e::Finishing)
+    {
+        return;
+    }
+    m_Image.Close();
+    // The gateway leaves its bootloader before it is looked for.
+    StartUpdateTimer(UpdateState_e::Rebooting, s_dwRebootPause);
+}
+
+void GatewayDevice::OnDisconnected()
+{
+    if (m_UpdateState != UpdateState_e::Idle && m_UpdateState != UpdateState_e::Starting)
+    {
+        Utils::LogWarning({s_sDisconnectedDuringUpdate, GetId()});
+        EndUpdate(s_sDisconnectedDuringUpdate);
+    }
+    Device::OnDisconnected();
+}
+
+void GatewayDevice::StartUpdateTimer(UpdateState_e state, uint32_t dwMilliseconds)
+{
+    m_UpdateState = state;
+    m_pUpdateTimer->start(static_cast<int>(std::min<uint32_t>(dwMilliseconds, INT32_MAX)));
+}
+
+void GatewayDevice::OnUpdateTimer()
+{
+    const Device::Ptr_t pSelf = sharedFromThis();
+    switch (m_UpdateState)
+    {
+    case UpdateState_e::Uploading:
+    {
+        const QString sReason = IsConnected() ? s_sNoBootloaderAck : s_sDisconnectedDuringUpdate;
+        Utils::LogWarning({sReason, GetId()});
+        EndUpdate(sReason);
+        break;
+    }
+    case UpdateState_e::Rebooting:
+        ClearVersionForReload();
+        m_ModeBeforeRecovery = m_OperationMode;
+        m_RecoveryDeadline.setRemainingTime(s_dwRecoveryTimeout);
+        m_UpdateState = UpdateState_e::Recovering;
+        PollForApplicationMode();
+        break;
+    case UpdateState_e::Recovering:
+        PollForApplicationMode();
+        break;
+    default:
+        break;
+    }
+}
+
+void GatewayDevice::ClearVersionForReload()
+{
+    // Every part the reload waits for goes, so the old values cannot stand in for the new ones.
+    const QSharedPointer<DeviceAttributes> pAttributes = GetAttributes();
+    pAttributes->SetValue(Item::sFirmwareVersion, QVariant());
+    for (const QString& sSubItem : {SubItem::sMajor, SubItem::sMinor, SubItem::sRevision})
+    {
+        pAttributes->SetSubItemValue(Item::sFirmwareVersion, sSubItem, QVariant());
+    }
+}
+
+void GatewayDevice::PollForApplicationMode()
+{
+    if (m_OperationMode == Mode_e::Application)
+    {
+        const bool fLoaded = LoadAttributes();
+        if (m_UpdateState != UpdateState_e::Recovering)
+        {
+            return;
+        }
+        if (fLoaded)
+        {
+            EndUpdate(QString());
+            return;
+        }
+    }
+    if (m_RecoveryDeadline.hasExpired())
+    {
+        m_OperationMode = m_ModeBeforeRecovery;
+        Utils::LogWarning({s_sFailedToLoadAttributes});
+        EndUpdate(s_sFailedToLoadAttributes);
+        return;
+    }
+    // One probe per poll; its answer puts the mode to application for the next poll.
+    WriteInMode(Mode_e::ExpectingApplication, ConfigQuery());
+    const auto dwRemaining = static_cast<uint32_t>(std::max<qint64>(m_RecoveryDeadline.remainingTime(), 0));
+    StartUpdateTimer(UpdateState_e::Recovering, std::min<uint32_t>(s_dwRecoveryPoll, dwRemaining));
+}
+
+void GatewayDevice::EndUpdate(const QString& sFailure)
+{
+    m_pUpdateTimer->stop();
+    m_Image.Close();
+    m_UpdateState = UpdateState_e::Idle;
+    SetUpdateStatus(false, QVariant(), sFailure.isEmpty() ? QVariant() : QVariant(QStringList{sFailure}));
+}
+
+void GatewayDevice::SetUpdateStatus(bool fUpdating, const QVariant& progress, const QVariant& messages)
+{
+    const QSharedPointer<DeviceAttributes> pAttributes = GetAttributes();
+    pAttributes->SetValue(DeviceAttributes::Item::sUpdateProgress, progress);
+    pAttributes->SetValue(DeviceAttributes::Item::sIsUpdating, fUpdating);
+    pAttributes->SetValue(DeviceAttributes::Item::sUpdateMessages, messages);
+}
+
+} // namespace VRN::Zarn

@@ -1,0 +1,279 @@
+#pragma once
+
+#include "core/GatewayDeviceAttributes.h"
+#include "devices/Device.h"
+#include "devices/zarn/GatewayDevicePayload.h"
+#include "devices/zarn/GatewayFwImage.h"
+#include "devices/zarn/GatewaySequenceCounter.h"
+
+#include <QDeadlineTimer>
+#include <QSharedPointer>
+
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <mutex>
+
+class QTimer;
+
+namespace VRN
+{
+class PacketController;
+}
+
+namespace VRN::Zarn
+{
+
+// The transport-independent part of a ZARN gateway. It parses what the gateway sends with the
+// framing of the gateway's current operation mode, probes for and switches between the
+// application, terminal and bootloader modes, reads the gateway's values (metrics, terminal
+// registers, configuration), turns configuration requests into configuration sets, relays
+// transmitter frames both ways, and runs the firmware upload through the bootloader.
+//
+// A subclass owns the transport: it writes packets, appends what it receives under
+// IncomingBufferLock and then calls ParseIncomingData, and calls GatewayDevice::Init once its
+// link is open.
+//
+// Init runs on a pool thread of the device controller. Probes, switches and reads wait for the
+// gateway in short nested event loops (500 ms at most each) on the device's thread; the long waits
+// of an update (acknowledgements, the pause after the last line, the gateway's return) run on a
+// timer, so none of them nests on the main thread.
+class GatewayDevice : public Device
+{
+    Q_OBJECT
+
+public:
+    using OperationMode_e = GatewayDevicePayload::OperationMode_e;
+    using AckCode_e = GatewayDevicePayload::BootloaderMode::AckCode_e;
+    using Register_e = GatewayDevicePayload::TerminalMode::Register_e;
+    using BufferLock_t = std::shared_ptr<std::scoped_lock<std::recursive_mutex>>;
+
+    struct Attributes
+    {
+        struct Item : GatewayDeviceAttributes::Attributes::Item
+        {
+            struct Family
+            {
+                static inline const QString sZarnGateway = QStringLiteral("zarnGateway");
+            };
+        };
+    };
+
+    // Numbers every application-mode and broadcast packet of every gateway in the process.
+    static inline GatewaySequenceCounter& s_wTransactionId = GatewaySequenceCounter::Shared();
+
+    static inline const QString s_sExpectedConnectorDescription = QStringLiteral("Gateway");
+    static inline const QString s_sUpdateMainTarget = QStringLiteral("main");
+    static inline const QString s_VersionSegmentDefault = QStringLiteral("0");
+    static inline const QString s_sNotUpdateableBootloaderVersion = QStringLiteral("1.10");
+    static inline const QString s_sFailedToConfirmVrnGateway =
+        QStringLiteral("Failed to confirm the device is a ZARN Gateway");
+    static inline const QString s_sFailedToSetApplicationMode =
+        QStringLiteral("Failed to put ZARN Gateway in Application mode");
+    static inline const QString s_sFailedToSetTerminalMode =
+        QStringLiteral("Failed to put ZARN Gateway in Terminal mode");
+    static inline const QString s_sTerminalModeNotAvailable =
+        QStringLiteral("ZARN Gateway Terminal mode not available");
+    static inline const QString s_sFailedToSetBootloaderMode =
+        QStringLiteral("Failed to put ZARN Gateway in Bootloader mode");
+    static inline const QString s_sFailedToReadApplicationAttributes =
+        QStringLiteral("Failed to read ZARN Gateway Application mode attributes");
+    static inline const QString s_sFailedToReadTerminalAttributes =
+        QStringLiteral("Failed to read ZARN Gateway Terminal mode attributes");
+    static inline const QString s_sInvalidRegisterAttributePair =
+        QStringLiteral("No attribute provided for requested register. Cannot complete read.");
+    static inline const QString s_sInvalidTransmitterFrameType = QStringLiteral("Invalid transmitter frame type");
+    static inline const QString s_sTransmitterPayloadTooShort =
+        QStringLiteral("Relayed transmitter payload too short; bytes");
+    static inline const QString s_sAttributeItemCannotBeSet =
+        QStringLiteral("The attribute item for the given identifier cannot be updated");
+    static inline const QString s_sCannotHandleDevicePayloadType =
+        QStringLiteral("Cannot handle ZARN Gateway payload type");
+    static inline const QString s_sFailedToParseUnknownApplicationCommand =
+        QStringLiteral("Failed to parse Application mode packet - unknown command");
+    static inline const QString s_sFailedToParseUnknownTerminalCommand =
+        QStringLiteral("Failed to parse Terminal mode packet - unknown command");
+    static inline const QString s_sFailedToParseUnknownBootloaderCommand =
+        QStringLiteral("Failed to parse Bootloader mode packet - unknown command");
+    static inline const QString s_sFailedToParseUnknownModePacket =
+        QStringLiteral("Failed to parse incoming packet - unknown operation mode");
+    static inline const QString s_sIncomingBufferFull =
+        QStringLiteral("ZARN Gateway receive buffer full - oldest bytes dropped");
+    static inline const QString s_sFwPacketNotSet = QStringLiteral("Firmware packet not set");
+    static inline const QString s_sFwImageNotSendable =
+        QStringLiteral("The firmware package is not available or its main image cannot be sent");
+    static inline const QString s_sBadBootloaderAck = QStringLiteral("Received bad bootloader ACK");
+    static inline const QString s_sNoBootloaderAck = QStringLiteral("No bootloader ACK received in time");
+    static inline const QString s_sFailedToSendFwData = QStringLiteral("Failed to send firmware data to ZARN Gateway");
+    static inline const QString s_sDisconnectedDuringUpdate =
+        QStringLiteral("ZARN Gateway disconnected during the firmware update");
+    static inline const QString s_sFailedToLoadAttributes = QStringLiteral("Failed to load attributes");
+
+    // Probes and switches: three attempts, each waiting this long for the answer.
+    static constexpr int s_nModeAttempts = 3;
+    static constexpr uint32_t s_dwModePoll = 50;
+    static constexpr uint32_t s_dwBootloaderModePoll = 100;
+    static constexpr uint32_t s_dwModeTimeout = 500;
+    // Pauses between the switch command and the probe that follows it.
+    static constexpr uint32_t s_dwModeSwitchPause = 50;
+    static constexpr uint32_t s_dwBootloaderSwitchPause = 100;
+    // Waits for metrics and register replies.
+    static constexpr uint32_t s_dwReplyPoll = 50;
+    static constexpr uint32_t s_dwReplyTimeout = 500;
+
+    // The firmware upload's waits. The acknowledgement of a line may take the line's own time on
+    // the slowest bootloader link (38400 baud, 10 bits a byte) on top of the fixed time-out.
+    static constexpr uint32_t s_dwDefaultAckTimeout = 5000;
+    static constexpr uint32_t s_dwBootloaderBytesPerSecond = 3840;
+    static constexpr uint32_t s_dwDefaultRebootPause = 1000;
+    static constexpr uint32_t s_dwDefaultRecoveryPoll = 1000;
+    static constexpr uint32_t s_dwDefaultRecoveryTimeout = 40000;
+
+    struct UpdateTimings_t
+    {
+        uint32_t dwAckTimeout = s_dwDefaultAckTimeout;
+        uint32_t dwRebootPause = s_dwDefaultRebootPause;
+        uint32_t dwRecoveryPoll = s_dwDefaultRecoveryPoll;
+        uint32_t dwRecoveryTimeout = s_dwDefaultRecoveryTimeout;
+    };
+
+    // Bytes kept for parsing at most; beyond it the oldest go. Only a gateway in no known mode
+    // lets the buffer grow: every framing drops what cannot become a packet.
+    static constexpr qsizetype s_nMaxIncomingBufferSize = 64 * 1024;
+    static constexpr quint8 s_byUnicastLifetime = 30;
+    static constexpr quint8 s_byDefaultBroadcastLifetime = 10;
+
+    GatewayDevice(const QString& sId, QSharedPointer<PacketController> pPacketController);
+    ~GatewayDevice() override;
+
+    // Test hook: shortens the waits of every later upload; SetUpdateTimings({}) restores the
+    // defaults. The application never calls it.
+    static void SetUpdateTimings(const UpdateTimings_t& timings);
+    static UpdateTimings_t GetUpdateTimings();
+
+    // The USB description that identifies a gateway.
+    static QString GetExpectedUsbDescription();
+
+    bool Init() override;
+    bool IsUpdateable() override;
+    bool RequestFirmwareUpdate(const QString& sPackageId) override;
+
+public Q_SLOTS:
+    void SetConfig(const VRN::AttributeItem::ItemViewList_t& itemViewList) override;
+    void ReadDevicePayload(VRN::DevicePayload::Ptr_t pPayload) override;
+    void OnDisconnected() override;
+    void OnFirmwareUpdateCompleted() override;
+
+public:
+    virtual void ParseMetricsReplyPayload(const QByteArray& payload);
+    // Sends one packet of any framing; false when the transport did not take it.
+    virtual bool WritePacket(const QByteArray& packet) = 0;
+    virtual void LoadBootloaderModeAttributes() = 0;
+    virtual void LoadAttributesFromConnector() = 0;
+
+    bool IsApplicationMode();
+    bool IsTerminalMode();
+    bool IsBootloaderMode();
+    bool SetApplicationMode();
+    bool SetTerminalMode();
+    bool SetBootloaderMode();
+    bool WaitForApplicationMode();
+    bool WaitForTerminalMode();
+    bool WaitForBootloaderMode();
+    bool IsGatewayDevice();
+    bool LoadAttributes();
+    bool RequestRegisterRead(Register_e reg, const QString& sItem, const QString& sSubItem);
+    void SetConfig(const AttributeItem::NestedItems_t& path, const QString& sItem, const QVariant& value);
+    void StopCurrentBroadcast();
+    void SendToTransmitter(const QByteArray& payload);
+    void ParseIncomingData();
+    BufferLock_t IncomingBufferLock();
+    void UpdateFirmwareVersionAttribute();
+    void UpdateBootloaderVersionAttribute();
+    void SendNextFwDataPacket();
+
+    OperationMode_e GetOperationMode() const;
+    AckCode_e GetLastBootloaderAck() const;
+    qsizetype GetIncomingBufferSize();
+
+protected:
+    void SetTerminalModePossible(bool fPossible);
+    // True while Init runs: the device id follows what the gateway reports only then, because
+    // the controller files the device under the id it has after Init.
+    bool IsInitializing() const;
+    // Appends received bytes to the receive buffer, keeping at most its maximum size.
+    void AppendIncomingData(const QByteArray& bytes);
+
+private:
+    enum class UpdateState_e
+    {
+        Idle,
+        // The gateway is being switched to its bootloader.
+        Starting,
+        // Lines go out, one per acknowledgement; the timer is the acknowledgement's time-out.
+        Uploading,
+        // The image is through; the completion signal is on its way.
+        Finishing,
+        // The gateway leaves its bootloader; the timer is the pause.
+        Rebooting,
+        // The timer polls for the gateway in application mode until the deadline.
+        Recovering,
+    };
+
+    using Mode_e = OperationMode_e;
+
+    // Up to three attempts; after the last failure the mode is what it was before.
+    bool Probe(const std::function<bool()>& attempt);
+    // Up to three attempts; after the last failure the mode is found anew.
+    bool Switch(const QString& sFailure, const std::function<bool()>& attempt);
+    bool WaitForMode(Mode_e mode, uint32_t dwPoll);
+    void FindOperationMode();
+    void WriteInMode(Mode_e mode, const QByteArray& packet);
+    QByteArray ConfigQuery() const;
+
+    // Parses a copy of the receive buffer packet by packet from its start, then drops what the
+    // parser has passed: one step takes the packet at or after the offset and handles it.
+    using StreamStep_t = std::function<bool(const QByteArray& buffer, quint32 dwOffset, quint32& dwNext)>;
+    void ParseStream(const StreamStep_t& parseAndHandleNext);
+    void ParseApplicationModeData();
+    void ParseTerminalModeData();
+    void ParseBootloaderModeData();
+    void HandleApplicationPacket(GatewayDevicePayload::ApplicationMode::CommandId_e command, const QByteArray& payload);
+    // False after a bad acknowledgement: the rest of the buffer waits for the next arrival.
+    bool HandleBootloaderAck(AckCode_e ackCode);
+    void ParseRegisterReplyPayload(quint16 wRegister, const QByteArray& value);
+    void ParseConfigReplyPayload(const QByteArray& payload);
+    void SetVersionPart(const QString& sItem, const QString& sSubItem, const QByteArray& value);
+    bool HasText(const QString& sItem, const QString& sSubItem = QString()) const;
+    void UpdateBroadcastStopSupport();
+    void ConsumeIncomingBytes(qsizetype nCount);
+
+    void StartUpdateTimer(UpdateState_e state, uint32_t dwMilliseconds);
+    void OnUpdateTimer();
+    void PollForApplicationMode();
+    void ClearVersionForReload();
+    void EndUpdate(const QString& sFailure);
+    void SetUpdateStatus(bool fUpdating, const QVariant& progress, const QVariant& messages);
+
+    static std::atomic<uint32_t> s_dwAckTimeout;
+    static std::atomic<uint32_t> s_dwRebootPause;
+    static std::atomic<uint32_t> s_dwRecoveryPoll;
+    static std::atomic<uint32_t> s_dwRecoveryTimeout;
+
+    Mode_e m_OperationMode = Mode_e::None;
+    AckCode_e m_LastBootloaderAck = AckCode_e::NotReceived;
+    bool m_fTerminalModePossible = false;
+    bool m_fInitializing = false;
+    QByteArray m_IncomingBuffer;
+    bool m_fIncomingOverflowReported = false;
+    std::recursive_mutex m_IncomingBufferMutex;
+    QSharedPointer<PacketController> m_pPacketController;
+
+    GatewayFwImage m_Image;
+    UpdateState_e m_UpdateState = UpdateState_e::Idle;
+    QTimer* m_pUpdateTimer;
+    QDeadlineTimer m_RecoveryDeadline;
+    Mode_e m_ModeBeforeRecovery = Mode_e::None;
+};
+
+} // namespace VRN::Zarn

@@ -1,0 +1,3 @@
+#include "platform/qsyncable/QSPatchable.h"
+
+QSPatchable::~QSPatchable() = default;

@@ -1,0 +1,17 @@
+#pragma once
+
+#include <QString>
+
+namespace VRN
+{
+
+// Keys shared by the family stores and the views that read them.
+struct DeviceStoreItem
+{
+    // The key field of a device row: the device id as a plain text.
+    static inline const QString s_szDeviceId = QStringLiteral("deviceId");
+    // The store attribute holding the package the user chose on a family page.
+    static inline const QString s_szSelectedFirmwareVersion = QStringLiteral("selectedFirmwareVersion");
+};
+
+} // namespace VRN

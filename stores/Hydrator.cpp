@@ -1,0 +1,8 @@
+#include "stores/Hydrator.h"
+
+namespace VRN
+{
+
+Hydrator::~Hydrator() = default;
+
+} // namespace VRN

@@ -1,0 +1,242 @@
+#include "platform/quickflux/QuickFluxQmlTypes.h"
+#include "stores/AppActionCreator.h"
+#include "stores/Lm60TransmitterStore.h"
+#include "tests/firmware/FpkFixture.h"
+#include "tests/support/MessageCapture.h"
+#include "tests/support/NetworkSandbox.h"
+#include "tests/support/VirtualUsbRoot.h"
+#include "tests/support/stores/StoreTestKit.h"
+
+#include <QQmlEngine>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <memory>
+
+using VRN::AppActionCreator;
+using VRN::Lm60TransmitterStore;
+using VRN::Test::FileUrl;
+using VRN::Test::FilesIn;
+using VRN::Test::WarningsOf;
+
+namespace
+{
+
+const QString s_sFamily = QStringLiteral("LM60 Transmitter");
+
+QByteArray Bytes(const QString& sPath)
+{
+    QFile file(sPath);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+QString CopyWarning(const QString& sSource, const QString& sTarget)
+{
+    return QStringLiteral("Failed to copy file  \"%1\"  to  \"%2\"").arg(sSource, sTarget);
+}
+
+} // namespace
+
+// Package files in and out of the LM60 store's firmware folder, through the store's actions.
+class FamilyStorePackagesTest : public QObject
+{
+    Q_OBJECT
+
+private:
+    std::unique_ptr<QQmlEngine> m_pEngine;
+    std::unique_ptr<VRN::Test::VirtualUsbRoot> m_pRoot;
+    std::unique_ptr<QTemporaryDir> m_pSources;
+    std::unique_ptr<QTemporaryDir> m_pFolder;
+    std::unique_ptr<Lm60TransmitterStore> m_pStore;
+    std::unique_ptr<QSignalSpy> m_pScans;
+
+    QString Source(const QString& sName, int nSeed) const
+    {
+        return VRN::Test::WritePackage(m_pSources->path(), sName, s_sFamily, nSeed);
+    }
+
+    QString Target(const QString& sName) const { return QDir(m_pFolder->path()).filePath(sName); }
+
+    void Import(const QStringList& urls)
+    {
+        AppActionCreator::GetInstance().ImportFirwarePackets(Lm60TransmitterStore::s_szThisStoreId, urls);
+    }
+
+    QStringList PackageIds() const
+    {
+        QStringList ids;
+        const QSListModel* pModel = m_pStore->GetFirmwarePacketModel();
+        for (int i = 0; i < pModel->count(); ++i)
+        {
+            ids.append(pModel->get(i).value(VRN::Store::s_szModelUuid).toString());
+        }
+        return ids;
+    }
+
+    // The package id the package controller reads from a file.
+    QString ImportAndWaitForRow(const QString& sSource)
+    {
+        const int nRows = m_pStore->GetFirmwarePacketModel()->count();
+        Import({FileUrl(sSource)});
+        if (!QTest::qWaitFor([&] { return m_pStore->GetFirmwarePacketModel()->count() == nRows + 1; }))
+        {
+            return QString();
+        }
+        return PackageIds().last();
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        VRN_REQUIRE_PRIVATE_NETWORK();
+        registerQuickFluxQmlTypes();
+        m_pEngine = std::make_unique<QQmlEngine>();
+        QVERIFY(AppActionCreator::GetInstance().registerSignals(m_pEngine.get()));
+    }
+
+    void cleanupTestCase() { m_pEngine.reset(); }
+
+    void init()
+    {
+        m_pRoot = std::make_unique<VRN::Test::VirtualUsbRoot>();
+        m_pSources = std::make_unique<QTemporaryDir>();
+        m_pFolder = std::make_unique<QTemporaryDir>();
+        m_pStore = std::make_unique<Lm60TransmitterStore>();
+        VRN::Test::PrepareFamilyStore(*m_pStore, m_pFolder->path());
+        m_pScans = VRN::Test::WatchFolderScans(*m_pStore);
+        QVERIFY(m_pScans);
+    }
+
+    void cleanup()
+    {
+        m_pScans.reset();
+        m_pStore.reset();
+        m_pRoot.reset();
+    }
+
+    void ImportCopiesTheGoodFilesWarnsOnceAndRefreshesOnce()
+    {
+        const QString sFirst = Source("first.fpk", 1);
+        const QString sSecond = Source("second.fpk", 2);
+        // A folder cannot be copied: the copy of this name fails.
+        const QString sFailing = QDir(m_pSources->path()).filePath("failing.fpk");
+        QVERIFY(QDir().mkpath(sFailing));
+        VRN::Test::MessageCapture capture;
+        Import({FileUrl(sFirst), "https://example.com/remote.fpk", FileUrl(m_pSources->filePath("missing.fpk")),
+                FileUrl(sFailing), FileUrl(sSecond)});
+
+        QCOMPARE(WarningsOf(capture), QStringList{CopyWarning(sFailing, Target("failing.fpk"))});
+        QCOMPARE(FilesIn(m_pFolder->path()), QStringList({"first.fpk", "second.fpk"}));
+        QCOMPARE(Bytes(Target("first.fpk")), Bytes(sFirst));
+        // One refresh: each file of the folder looked at once.
+        QCOMPARE(m_pScans->count(), 2);
+        QTRY_COMPARE(m_pStore->GetFirmwarePacketModel()->count(), 2);
+    }
+
+    void ImportOfNothingUsableChangesNothing_data()
+    {
+        QTest::addColumn<QStringList>("urls");
+        QTest::newRow("empty list") << QStringList();
+        QTest::newRow("remote and missing files")
+            << QStringList({"https://example.com/remote.fpk", "file:///no/such/folder/x.fpk", "not a url"});
+    }
+
+    void ImportOfNothingUsableChangesNothing()
+    {
+        QFETCH(QStringList, urls);
+        VRN::Test::MessageCapture capture;
+        Import(urls);
+        QCOMPARE(WarningsOf(capture), QStringList());
+        QCOMPARE(FilesIn(m_pFolder->path()), QStringList());
+        QCOMPARE(m_pScans->count(), 0);
+    }
+
+    void ImportReplacesAFileOfTheSameName()
+    {
+        const QString sOld = ImportAndWaitForRow(Source("update.fpk", 1));
+        QVERIFY(!sOld.isEmpty());
+        QTemporaryDir elsewhere;
+        const QString sNewSource = VRN::Test::WritePackage(elsewhere.path(), "update.fpk", s_sFamily, 2);
+        m_pScans->clear();
+        VRN::Test::MessageCapture capture;
+        Import({FileUrl(sNewSource)});
+
+        QCOMPARE(WarningsOf(capture), QStringList());
+        QCOMPARE(FilesIn(m_pFolder->path()), QStringList({"update.fpk"}));
+        QCOMPARE(Bytes(Target("update.fpk")), Bytes(sNewSource));
+        QCOMPARE(m_pScans->count(), 1);
+        // The package read from the old file goes with it; the new file's package takes its place.
+        QTRY_VERIFY(PackageIds().size() == 1 && PackageIds().first() != sOld);
+        QCOMPARE(m_pStore->GetPacketController()->GetPacketUrl(PackageIds().first()),
+                 QFileInfo(Target("update.fpk")).absoluteFilePath());
+    }
+
+    void FailedReplacementKeepsTheOldPackage()
+    {
+        const QString sOld = ImportAndWaitForRow(Source("update.fpk", 1));
+        QVERIFY(!sOld.isEmpty());
+        const QByteArray oldBytes = Bytes(Target("update.fpk"));
+        QTemporaryDir elsewhere;
+        const QString sFailing = elsewhere.filePath("update.fpk");
+        QVERIFY(QDir().mkpath(sFailing));
+        m_pScans->clear();
+        VRN::Test::MessageCapture capture;
+        Import({FileUrl(sFailing)});
+
+        QCOMPARE(WarningsOf(capture), QStringList{CopyWarning(sFailing, Target("update.fpk"))});
+        QCOMPARE(FilesIn(m_pFolder->path()), QStringList({"update.fpk"}));
+        QCOMPARE(Bytes(Target("update.fpk")), oldBytes);
+        QCOMPARE(m_pScans->count(), 0);
+        QCOMPARE(PackageIds(), QStringList{sOld});
+        QCOMPARE(m_pStore->GetPacketController()->GetPacketUrl(sOld), QFileInfo(Target("update.fpk")).absoluteFilePath());
+    }
+
+    void ImportOfTheFolderOwnFileKeepsIt()
+    {
+        const QString sPackage = ImportAndWaitForRow(Source("update.fpk", 1));
+        QVERIFY(!sPackage.isEmpty());
+        const QByteArray bytes = Bytes(Target("update.fpk"));
+        m_pScans->clear();
+        VRN::Test::MessageCapture capture;
+        Import({FileUrl(Target("update.fpk")), FileUrl(m_pFolder->path() + "/../" +
+                                                        QFileInfo(m_pFolder->path()).fileName() + "/update.fpk")});
+
+        QCOMPARE(WarningsOf(capture), QStringList());
+        QCOMPARE(FilesIn(m_pFolder->path()), QStringList({"update.fpk"}));
+        QCOMPARE(Bytes(Target("update.fpk")), bytes);
+        QCOMPARE(m_pScans->count(), 0);
+        QCOMPARE(PackageIds(), QStringList{sPackage});
+    }
+
+    void DeletionRemovesAKnownPackageOnly()
+    {
+        const QString sKept = ImportAndWaitForRow(Source("kept.fpk", 1));
+        const QString sDeleted = ImportAndWaitForRow(Source("deleted.fpk", 2));
+        QVERIFY(!sKept.isEmpty() && !sDeleted.isEmpty());
+        m_pScans->clear();
+
+        AppActionCreator::GetInstance().DeleteFirmwarePacket(Lm60TransmitterStore::s_szThisStoreId, "no-such-package",
+                                                             "1.4.0");
+        QCOMPARE(FilesIn(m_pFolder->path()), QStringList({"deleted.fpk", "kept.fpk"}));
+        QCOMPARE(m_pScans->count(), 0);
+
+        AppActionCreator::GetInstance().DeleteFirmwarePacket(Lm60TransmitterStore::s_szThisStoreId, sDeleted, "1.4.0");
+        QCOMPARE(FilesIn(m_pFolder->path()), QStringList({"kept.fpk"}));
+        QCOMPARE(m_pScans->count(), 1);
+        QTRY_COMPARE(PackageIds(), QStringList{sKept});
+    }
+
+    void PackageRowsHoldTheManifestAndTheId()
+    {
+        const QString sPackage = ImportAndWaitForRow(Source("update.fpk", 1));
+        const QVariantMap row = m_pStore->GetFirmwarePacketModel()->get(0);
+        QVariantMap manifest = row;
+        QCOMPARE(manifest.take(VRN::Store::s_szModelUuid), QVariant(sPackage));
+        QCOMPARE(manifest, m_pStore->GetPacketController()->GetAttributesMap(sPackage));
+        QCOMPARE(VRN::Test::RowValue(row, "version").toString(), m_pStore->GetFirmwareVersion(sPackage));
+    }
+};
+
+QTEST_GUILESS_MAIN(FamilyStorePackagesTest)
+#include "tst_family_store_packages.moc"

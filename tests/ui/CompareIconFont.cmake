@@ -1,0 +1,10 @@
+# Rebuilds the icon font into the build tree and compares it with the committed one.
+execute_process(COMMAND "${SCRIPT}" "${BUILT}" RESULT_VARIABLE result)
+if(NOT result EQUAL 0)
+  message(FATAL_ERROR "${SCRIPT} failed: ${result}")
+endif()
+file(SHA256 "${BUILT}" built_hash)
+file(SHA256 "${COMMITTED}" committed_hash)
+if(NOT built_hash STREQUAL committed_hash)
+  message(FATAL_ERROR "${COMMITTED} differs from what the outlines give; run ${SCRIPT}")
+endif()
