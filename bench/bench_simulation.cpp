@@ -132,9 +132,9 @@ int main(int argc, char** argv)
     QList<QVariantMap> gatewaySettings;
     for (int i = 0; i < s_nGateways; ++i)
     {
-        gatewaySettings.append({{"deviceId", QString::number(9001 + i)},
-                                {"port", s_wFirstPort + i},
-                                {"macAddress", QStringLiteral("aa:bb:cc:dd:ee:%1").arg(i + 1, 2, 16, QLatin1Char('0'))}});
+        const QString sMac = QStringLiteral("aa:bb:cc:dd:ee:%1").arg(i + 1, 2, 16, QLatin1Char('0'));
+        gatewaySettings.append(
+            {{"deviceId", QString::number(9001 + i)}, {"port", s_wFirstPort + i}, {"macAddress", sMac}});
     }
     QList<QVariantMap> dockSettings;
     for (int i = 1; i <= s_nDocks; ++i)

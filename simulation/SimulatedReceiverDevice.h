@@ -5,7 +5,8 @@
 namespace VRN
 {
 
-// A simulated multi-channel receiver: the multi-channel receiver key set, unchanged. Concrete simulators derive from it.
+// A simulated multi-channel receiver: the multi-channel receiver key set, unchanged. Concrete
+// simulators derive from it.
 class SimulatedReceiverDevice : public SimulatedDevice
 {
     Q_OBJECT

@@ -5,7 +5,8 @@
 namespace VRN::Zarn
 {
 
-// Simulated ZARN charge docks, each identified by an unsigned 32-bit decimal number. They work on the controller's thread.
+// Simulated ZARN charge docks, each identified by an unsigned 32-bit decimal number. They work on
+// the controller's thread.
 class SimulatedChargeDockController : public SimulatedDeviceController
 {
     Q_OBJECT

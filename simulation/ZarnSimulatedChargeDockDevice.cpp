@@ -393,15 +393,15 @@ QByteArray SimulatedChargeDockDevice::BuildHeartbeatFramePacket() const
 {
     // The frames carry the dock's own id, so docks that share an address stay apart.
     const DeviceHeartbeat_t heartbeat = GetDeviceHeartbeat();
-    return ChargeDockPacketBuilder::BuildHeartbeatFramePacket(&heartbeat, GetDockId(), ++s_wTransactionId,
-                                                              static_cast<quint16>(GetValue(Item::sLinkId).toUInt()));
+    const auto wLinkId = static_cast<quint16>(GetValue(Item::sLinkId).toUInt());
+    return ChargeDockPacketBuilder::BuildHeartbeatFramePacket(&heartbeat, GetDockId(), ++s_wTransactionId, wLinkId);
 }
 
 QByteArray SimulatedChargeDockDevice::BuildBayHeartbeatFramePacket(quint8 byBay) const
 {
     const BayHeartbeat_t heartbeat = GetBayHeartbeat(byBay);
-    return ChargeDockPacketBuilder::BuildBayHeartbeatFramePacket(&heartbeat, GetDockId(), ++s_wTransactionId,
-                                                                 static_cast<quint16>(GetValue(Item::sLinkId).toUInt()));
+    const auto wLinkId = static_cast<quint16>(GetValue(Item::sLinkId).toUInt());
+    return ChargeDockPacketBuilder::BuildBayHeartbeatFramePacket(&heartbeat, GetDockId(), ++s_wTransactionId, wLinkId);
 }
 
 SimulatedChargeDockDevice::DeviceHeartbeat_t SimulatedChargeDockDevice::GetDeviceHeartbeat() const

@@ -278,11 +278,11 @@ void SimulatedGatewayDevice::HandleApplicationRequest(const Request_t& request)
 
 QByteArray SimulatedGatewayDevice::BuildConfigReplyPacket(quint16 wSequence) const
 {
-    const Records::Config_t config(GetValue(GatewayItem::sName), GetValue(GatewayItem::sRfChannel),
-                                   GetValue(GatewayItem::sRfPower), GetValue(GatewayItem::sRetryCount),
-                                   GetValue(GatewayItem::sRetryInterval), GetValue(GatewayItem::sEthDisconnectOnIdle),
-                                   GetValue(GatewayItem::sEthIdleDisconnectTime),
-                                   GetValue(GatewayItem::sVisibleTxrExpireTime), GetValue(GatewayItem::sBacklightEnable));
+    const Records::Config_t config(
+        GetValue(GatewayItem::sName), GetValue(GatewayItem::sRfChannel), GetValue(GatewayItem::sRfPower),
+        GetValue(GatewayItem::sRetryCount), GetValue(GatewayItem::sRetryInterval),
+        GetValue(GatewayItem::sEthDisconnectOnIdle), GetValue(GatewayItem::sEthIdleDisconnectTime),
+        GetValue(GatewayItem::sVisibleTxrExpireTime), GetValue(GatewayItem::sBacklightEnable));
     return GatewayPacketBuilder::BuildConfigReplyPacket(&config, wSequence);
 }
 
@@ -449,7 +449,8 @@ bool SimulatedGatewayDevice::ParseBroadcastConfigSetPayload(const QByteArray& pa
     const QString sOwnMac = GetValue(GatewayItem::sEthMacAddress).toString();
     if (payload.left(Records::s_nMacAddressLength) != Utils::MacAddressFromString(sOwnMac))
     {
-        Utils::LogDebug({s_sConfigSetForAnotherGateway, Utils::MacAddressFromBytes(payload.left(Records::s_nMacAddressLength)), GetId()});
+        const QByteArray mac = payload.left(Records::s_nMacAddressLength);
+        Utils::LogDebug({s_sConfigSetForAnotherGateway, Utils::MacAddressFromBytes(mac), GetId()});
         return false;
     }
     const Records::BroadcastConfigSet_t set(payload);

@@ -193,7 +193,8 @@ private Q_SLOTS:
         const auto packets = AnswersUpTo(client, 5);
         QCOMPARE(packets.size(), 1);
         QCOMPARE(packets.at(0).command, AppCommand_e::MetricsReply);
-        QCOMPARE(capture.Count(VRN::Test::DebugLine({"Cannot handle ZARN Simulated Gateway payload type", "1", "1"})), 1);
+        const QString sIgnored = VRN::Test::DebugLine({"Cannot handle ZARN Simulated Gateway payload type", "1", "1"});
+        QCOMPARE(capture.Count(sIgnored), 1);
     }
 
     void AConfigQueryIsAnsweredOncePerInterfaceFromTheServerAddress()
@@ -211,7 +212,8 @@ private Q_SLOTS:
         QCOMPARE(prober.ConfigReplies(1).size(), 2);
 
         const QByteArray expected =
-            Hex("56 52 56 52 00 60 00 01 00 43 52 AA BB CC DD EE FF C0 A8 00 02 FF FF FF 00 C0 A8 00 01 00 00 00 00 00") +
+            Hex("56 52 56 52 00 60 00 01 00 43 52 AA BB CC DD EE FF C0 A8 00 02 FF FF FF 00 C0 A8 00 01") +
+            Hex("00 00 00 00 00") +
             QByteArray("YR-SIM") + QByteArray(26, '\0') + Hex("00 63") + QByteArray("ZARN SimGateway") +
             QByteArray(1, '\0') + Hex("00 00 30 39 63 00 00 63 00 00 E2 5B");
         QCOMPARE(expected.size(), 96);
@@ -398,8 +400,8 @@ private Q_SLOTS:
         QTRY_COMPARE(prober.ConfigReplies(5).size(), 2);
         QCOMPARE(prober.Datagrams().size(), 2);
         QCOMPARE(GatewayUdpProber::DecodeConfigReply(prober.ConfigReplies(5).at(0)).dwIpAddress, 0xC0A80002u);
-        QCOMPARE(capture.Count(VRN::Test::WarningLine({"Failed to parse ZARN Simulated Gateway Broadcast packet", "1"})),
-                 1);
+        const QString sShort = VRN::Test::WarningLine({"Failed to parse ZARN Simulated Gateway Broadcast packet", "1"});
+        QCOMPARE(capture.Count(sShort), 1);
         QCOMPARE(gateway.relayed.size(), 0);
     }
 
