@@ -172,7 +172,9 @@ bool Utils::JsonFileFromMap(const QVariantMap& map, const QString& sPath)
         return false;
     }
     const QByteArray json = JsonFromMap(map).toUtf8();
-    if (file.write(json) != json.size())
+    // Flushed before the commit: commit() does not report a failed final flush, and the short
+    // file would then replace the old one.
+    if (file.write(json) != json.size() || !file.flush())
     {
         file.cancelWriting();
         return false;

@@ -8,6 +8,9 @@
 
 #include <set>
 
+#include <signal.h>
+#include <sys/resource.h>
+
 using VRN::Utils;
 
 class UtilsTest : public QObject
@@ -173,6 +176,33 @@ private Q_SLOTS:
         const bool fWritten = Utils::JsonFileFromMap({{"k", 3}}, sPath);
         QFile::setPermissions(dir.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         QCOMPARE(Utils::MapFromJsonFile(sPath).value("k").toInt(), fWritten ? 3 : 1);
+    }
+
+    void JsonFileOnFullDiskKeepsOldFile()
+    {
+        QTemporaryDir dir;
+        const QString sPath = dir.filePath("data.kxd");
+        QVERIFY(Utils::JsonFileFromMap({{"k", 1}}, sPath));
+
+        // A file-size limit makes the disk "full" for this process: the text fits the file
+        // buffer, so only the final flush fails, and that failure must not replace the file.
+        const QVariantMap large{{"k", QString(8000, QLatin1Char('x'))}};
+        struct sigaction ignore = {};
+        struct sigaction previous = {};
+        ignore.sa_handler = SIG_IGN;
+        QVERIFY(sigaction(SIGXFSZ, &ignore, &previous) == 0);
+        struct rlimit limit = {};
+        QVERIFY(getrlimit(RLIMIT_FSIZE, &limit) == 0);
+        const rlim_t saved = limit.rlim_cur;
+        limit.rlim_cur = 1024;
+        QVERIFY(setrlimit(RLIMIT_FSIZE, &limit) == 0);
+        const bool fWritten = Utils::JsonFileFromMap(large, sPath);
+        limit.rlim_cur = saved;
+        QVERIFY(setrlimit(RLIMIT_FSIZE, &limit) == 0);
+        sigaction(SIGXFSZ, &previous, nullptr);
+
+        QVERIFY(!fWritten);
+        QCOMPARE(Utils::MapFromJsonFile(sPath).value("k").toInt(), 1);
     }
 
     void FindSequence_data()
