@@ -94,6 +94,9 @@ private Q_SLOTS:
         QTest::newRow("one interface") << QStringLiteral("vrn1") << QString() << QStringList({s_sVrn1Ip});
         QTest::newRow("no such interface") << QStringLiteral("VRN1") << QString() << QStringList();
         QTest::newRow("fixed sender address") << QStringLiteral("vrn1") << s_sVrn1Ip << QStringList({s_sVrn1Ip});
+        // The other interface does not own the address: its datagram still leaves from it.
+        QTest::newRow("fixed sender address, every interface")
+            << QString() << s_sVrn1Ip << QStringList({s_sVrn1Ip, s_sVrn1Ip});
     }
 
     void WriteSendsOneDatagramPerInterface()
