@@ -66,8 +66,8 @@ std::unique_ptr<QSListModel> BuildModel(int nRows)
 // Changes of the attributes that a running device reports most, spread over every row.
 std::vector<Change_t> BuildChanges(const QSListModel& model)
 {
-    const QStringList attributes = {"lastRssi",       "batteryVoltage", "heartbeatCounter",
-                                    "mcuTemperature", "updateProgress", "batteryStateOfCharge"};
+    const QStringList attributes = {"lastRssi", "batteryVoltage", "heartbeatCounter", "mcuTemperature",
+                                    "updateProgress", "batteryStateOfCharge"};
     std::mt19937 random(42);
     std::uniform_int_distribution<int> pickRow(0, model.count() - 1);
     std::vector<Change_t> changes;
@@ -161,8 +161,8 @@ int main(int argc, char** argv)
     const Result_t huge = Run(20000);
     const double dRatio = large.dModelOnly / small.dModelOnly;
     const bool bCorrect = small.bCorrect && large.bCorrect && huge.bCorrect;
-    const bool bTargetMet =
-        large.dModelOnly < s_dTargetMicroseconds && small.dModelOnly < s_dTargetMicroseconds && dRatio < s_dTargetRatio;
+    const bool bTargetMet = large.dModelOnly < s_dTargetMicroseconds && small.dModelOnly < s_dTargetMicroseconds &&
+                            dRatio < s_dTargetRatio;
 
     std::printf("changes per run:                      %d (best of %d runs)\n", s_nChanges, s_nRounds);
     std::printf("per change, 100 rows:                 %.2f us\n", small.dModelOnly);

@@ -52,7 +52,8 @@ QByteArray ExternalDevicePayload::BuildSimulatedPayload() const
     // A text value holding the stop tag would end the block early; "<\/" is the same JSON.
     QString sJson = Utils::JsonFromMap(m_Settings);
     sJson.replace(QStringLiteral("</"), QStringLiteral("<\\/"));
-    return p_sSimulatedHeaderStartTag.toUtf8() + sJson.toUtf8() + p_sSimulatedHeaderStopTag.toUtf8() + m_Payload;
+    return p_sSimulatedHeaderStartTag.toUtf8() + sJson.toUtf8() +
+           p_sSimulatedHeaderStopTag.toUtf8() + m_Payload;
 }
 
 } // namespace VRN

@@ -7,7 +7,8 @@ namespace VRN::Zarn
 
 QList<ApplicationRequestStreams::Request_t> ApplicationRequestStreams::Read(const QString& sClientId,
                                                                             const QByteArray& bytes,
-                                                                            OperationMode_e& mode, qsizetype& nDropped)
+                                                                            OperationMode_e& mode,
+                                                                            qsizetype& nDropped)
 {
     using Constants_t = GatewayDevicePayload::ApplicationMode::Constants_t;
     QByteArray& buffer = m_Buffers[sClientId];

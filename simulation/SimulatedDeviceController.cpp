@@ -54,18 +54,16 @@ SimulatedDeviceController::~SimulatedDeviceController() = default;
 
 void SimulatedDeviceController::RequestAddDevice(const QVariantMap& settings)
 {
-    QMetaObject::invokeMethod(
-        this, [this, settings] { AddDevice(settings); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(this, [this, settings] { AddDevice(settings); }, Qt::QueuedConnection);
 }
 
 void SimulatedDeviceController::RequestRemoveDevice(const QString& sDeviceId)
 {
-    QMetaObject::invokeMethod(
-        this, [this, sDeviceId] { RemoveDevice(sDeviceId); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(this, [this, sDeviceId] { RemoveDevice(sDeviceId); }, Qt::QueuedConnection);
 }
 
-void SimulatedDeviceController::RequestSetConfig(const QString& sDeviceId, const QString& sNested, const QString& sItem,
-                                                 const QString& sValue)
+void SimulatedDeviceController::RequestSetConfig(const QString& sDeviceId, const QString& sNested,
+                                                 const QString& sItem, const QString& sValue)
 {
     QMetaObject::invokeMethod(
         this, [=] { SetConfig(sDeviceId, sNested, sItem, sValue); }, Qt::QueuedConnection);
@@ -151,11 +149,12 @@ void SimulatedDeviceController::AddDevice(const QVariantMap& settings)
     Q_EMIT OperationCompleted(ComposeResponse(Success, s_sDeviceAddedSuccessfully, sId));
 }
 
-SimulatedDeviceController::Response_t
-SimulatedDeviceController::ComposeResponse(ResponseCode_e code, const QString& sText, const QString& sDeviceId) const
+SimulatedDeviceController::Response_t SimulatedDeviceController::ComposeResponse(ResponseCode_e code,
+                                                                                 const QString& sText,
+                                                                                 const QString& sDeviceId) const
 {
-    return {code,
-            {Utils::QConcat(sText, Attributes::sWordSeparator, GetFamily(), Attributes::sWordSeparator, sDeviceId)}};
+    return {code, {Utils::QConcat(sText, Attributes::sWordSeparator, GetFamily(), Attributes::sWordSeparator,
+                                  sDeviceId)}};
 }
 
 bool SimulatedDeviceController::InitializeDevice(SimulatedDevice::Ptr_t pDevice)

@@ -34,7 +34,7 @@ const QString s_sHeartbeatSuffix = QStringLiteral("-heartbeat");
 
 // The modes a bay can start in, equally likely.
 constexpr std::array<quint8, 3> s_xRandomBayModes{SimulatedBayStep::Charge, SimulatedBayStep::Discharge,
-                                                  SimulatedBayStep::Storage};
+                                                   SimulatedBayStep::Storage};
 
 constexpr quint8 s_byDeviceHeartbeatVersion = 1;
 // The draw adds one to its upper bound: 1000 to 2001 ms.
@@ -191,8 +191,7 @@ SimulatedChargeDockDevice::SimulatedChargeDockDevice(const QString& sId, const Q
     : VRN::SimulatedChargeDockDevice(Attributes::Item::Family::sZarnSimulatedChargeDock, sId),
       m_pDiscoveryConnector(QSharedPointer<UdpConnector>::create(sId + s_sDiscoverySuffix)),
       m_pHeartbeatConnector(QSharedPointer<UdpConnector>::create(sId + s_sHeartbeatSuffix)),
-      m_pHeartbeatTimer(new QTimer(this)),
-      m_pDiscoveryTimer(new QTimer(this))
+      m_pHeartbeatTimer(new QTimer(this)), m_pDiscoveryTimer(new QTimer(this))
 {
     GetAttributes()->SetValues(DeviceDefaults());
     const QString sSenderIp = ChooseSenderIp(settings);
@@ -210,12 +209,9 @@ void SimulatedChargeDockDevice::LoadConnector(UdpConnector& connector, quint16 w
                                               const QVariantMap& settings)
 {
     AttributeItem::ItemViewList_t values{
-        {UdpItem::sDestinationIp, s_sMulticastGroup},
-        {UdpItem::sDestinationPort, wPort},
-        {UdpItem::sSenderIp, sSenderIp},
-        {UdpItem::sHasListener, true},
-        {UdpItem::sListenPort, wPort},
-        {UdpItem::sMulticastGroup, s_sMulticastGroup},
+        {UdpItem::sDestinationIp, s_sMulticastGroup}, {UdpItem::sDestinationPort, wPort},
+        {UdpItem::sSenderIp, sSenderIp},              {UdpItem::sHasListener, true},
+        {UdpItem::sListenPort, wPort},                {UdpItem::sMulticastGroup, s_sMulticastGroup},
     };
     if (HasSetting(settings, Attributes::Settings::sNetworkInterface))
     {

@@ -64,7 +64,8 @@ private:
     using DeviceHeartbeat_t = ChargeDockDevicePayload::Packet::Payload::DeviceHeartbeat_t;
     using BayHeartbeat_t = ChargeDockDevicePayload::Packet::Payload::BayHeartbeat_t;
 
-    void LoadConnector(UdpConnector& connector, quint16 wPort, const QString& sSenderIp, const QVariantMap& settings);
+    void LoadConnector(UdpConnector& connector, quint16 wPort, const QString& sSenderIp,
+                       const QVariantMap& settings);
     int GenerateHeartbeatPeriod();
     quint8 GetBayCount() const;
     void CreateBays();

@@ -114,8 +114,7 @@ std::atomic<quint16> SimulatedTransmitterDevice::s_wTransactionId{0};
 
 SimulatedTransmitterDevice::SimulatedTransmitterDevice(const QString& sId, const QVariantMap&)
     : VRN::SimulatedTransmitterDevice(Attributes::Item::Family::sZarnSimulatedTransmitter, sId),
-      m_pConnector(QSharedPointer<DummyConnector>::create(sId)),
-      m_pHeartbeatTimer(new QTimer(this))
+      m_pConnector(QSharedPointer<DummyConnector>::create(sId)), m_pHeartbeatTimer(new QTimer(this))
 {
     GetAttributes()->SetValues(DefaultValues());
     connect(m_pHeartbeatTimer, &QTimer::timeout, this, &SimulatedTransmitterDevice::SendHeartbeat);

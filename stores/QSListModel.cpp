@@ -8,8 +8,7 @@ QSListModel::QSListModel(QObject* pParent)
 }
 
 QSListModel::QSListModel(const QString& sKeyField, QObject* pParent)
-    : QAbstractListModel(pParent),
-      m_sKeyField(sKeyField)
+    : QAbstractListModel(pParent), m_sKeyField(sKeyField)
 {
 }
 
@@ -263,7 +262,8 @@ void QSListModel::move(int from, int to, int count)
         to += count;
         count = iJumped;
     }
-    if (count <= 0 || from == to || from < 0 || to < 0 || from + count > this->count() || to + count > this->count())
+    if (count <= 0 || from == to || from < 0 || to < 0 || from + count > this->count() ||
+        to + count > this->count())
     {
         return;
     }

@@ -38,18 +38,19 @@ auto Fields(const DeviceHeartbeat_t& h)
 {
     return std::tie(h.byFirst, h.sName, h.bHasEthernet, h.bDhcpEnabled, h.dwIpAddress, h.dwGatewayIp, h.dwSubnetMask,
                     h.abyMacAddress, h.abyFirmwareVersion, h.abyBootloaderVersion, h.abyHardwareVersion, h.byBayCount,
-                    h.dwPartNumberCategory, h.dwPartNumberItem, h.nCurrent, h.wHeartbeatCounter, h.bTimeCodeJamActive);
+                    h.dwPartNumberCategory, h.dwPartNumberItem, h.nCurrent, h.wHeartbeatCounter,
+                    h.bTimeCodeJamActive);
 }
 
 auto Fields(const BayHeartbeat_t& h)
 {
-    return std::tie(h.byVersion, h.byBayIndex, h.byBayState, h.wChargeRate, h.wDischargeRate, h.byMode, h.byStorageSoc,
-                    h.wCycleTarget, h.dwErrors, h.wCyclesCompleted, h.dwAvgCycleChargeTime, h.dwAvgCycleDischargeTime,
-                    h.byReserved, h.byBatterySoc, h.wBatteryVoltage, h.nBatteryCurrent, h.nBatteryTemp,
-                    h.wBatteryCycles, h.dwBatterySerialNumber, h.wBatteryFullCapacity, h.wBatteryDesignCapacity,
-                    h.wBatteryTimeToFull, h.wBatteryTimeToEmpty, h.wHeartbeatCounter, h.bHasRecordingSupport,
-                    h.bIsJammed, h.bJammerActive, h.dwSamplesSinceMidnight, h.dwSampleRate, h.byFrameRate, h.dwUserBits,
-                    h.byAutoForgetWhenIdleHours, h.byMemoryStatus, h.byHoursRemaining);
+    return std::tie(h.byVersion, h.byBayIndex, h.byBayState, h.wChargeRate, h.wDischargeRate, h.byMode,
+                    h.byStorageSoc, h.wCycleTarget, h.dwErrors, h.wCyclesCompleted, h.dwAvgCycleChargeTime,
+                    h.dwAvgCycleDischargeTime, h.byReserved, h.byBatterySoc, h.wBatteryVoltage, h.nBatteryCurrent,
+                    h.nBatteryTemp, h.wBatteryCycles, h.dwBatterySerialNumber, h.wBatteryFullCapacity,
+                    h.wBatteryDesignCapacity, h.wBatteryTimeToFull, h.wBatteryTimeToEmpty, h.wHeartbeatCounter,
+                    h.bHasRecordingSupport, h.bIsJammed, h.bJammerActive, h.dwSamplesSinceMidnight, h.dwSampleRate,
+                    h.byFrameRate, h.dwUserBits, h.byAutoForgetWhenIdleHours, h.byMemoryStatus, h.byHoursRemaining);
 }
 
 } // namespace

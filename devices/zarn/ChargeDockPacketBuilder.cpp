@@ -157,8 +157,8 @@ QByteArray ChargeDockPacketBuilder::BuildSetTimeCodeAutoForgetCmdFramePacket(qui
                                                                              quint8 byHours, quint16 wTransactionId,
                                                                              quint16 wLinkId)
 {
-    return FramedPacket(CommandId_e::SetTimeCodeAutoForget, OneByte(byBay) + OneByte(byHours), dwDockId, wTransactionId,
-                        wLinkId);
+    return FramedPacket(CommandId_e::SetTimeCodeAutoForget, OneByte(byBay) + OneByte(byHours), dwDockId,
+                        wTransactionId, wLinkId);
 }
 
 QByteArray ChargeDockPacketBuilder::BuildDeviceConfigSetFramePacket(const QString& sItem, const QVariant& value,
@@ -186,9 +186,9 @@ QByteArray ChargeDockPacketBuilder::BuildDeviceConfigSetFramePacket(const QStrin
     }
     else if (sItem == DockItem::sEthIpAddress || sItem == DockItem::sEthGatewayIp || sItem == DockItem::sEthSubnetMask)
     {
-        command = sItem == DockItem::sEthIpAddress   ? CommandId_e::SetEthIpAddress
+        command = sItem == DockItem::sEthIpAddress    ? CommandId_e::SetEthIpAddress
                   : sItem == DockItem::sEthGatewayIp ? CommandId_e::SetGatewayIpAddress
-                                                     : CommandId_e::SetSubnetMask;
+                                                      : CommandId_e::SetSubnetMask;
         if (!ParseDottedIpv4(value.toString(), payload))
         {
             return {};
@@ -202,8 +202,8 @@ QByteArray ChargeDockPacketBuilder::BuildDeviceConfigSetFramePacket(const QStrin
 }
 
 QByteArray ChargeDockPacketBuilder::BuildBayConfigSetFramePacket(const QString& sItem, const QVariant& value,
-                                                                 quint32 dwDockId, quint8 byBay, quint16 wTransactionId,
-                                                                 quint16 wLinkId)
+                                                                 quint32 dwDockId, quint8 byBay,
+                                                                 quint16 wTransactionId, quint16 wLinkId)
 {
     CommandId_e command{};
     QByteArray payload = OneByte(byBay);

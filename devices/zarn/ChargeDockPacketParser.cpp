@@ -24,7 +24,8 @@ void ChargeDockPacketParser::UnscrambleLinkId(quint8 byTotalLength, quint16 wTra
 bool ChargeDockPacketParser::ParseFramePacket(const QByteArray& frame, CommandId_e& command, quint16& wTransactionId,
                                               quint16& wLinkId, QByteArray& payload)
 {
-    if (frame.size() < ChargeDockDevicePayload::s_nHeaderLength || static_cast<quint8>(frame.at(1)) != frame.size())
+    if (frame.size() < ChargeDockDevicePayload::s_nHeaderLength ||
+        static_cast<quint8>(frame.at(1)) != frame.size())
     {
         Utils::LogDebug({s_sInvalidFrameSize});
         return false;

@@ -177,7 +177,8 @@ QByteArray GatewayPacketBuilder::BuildConfigReplyPacket(const Config_t* pConfig,
     return ApplicationRecordPacket<Payload::RawConfig_t>(ApplicationCommand_e::ConfigReply, pConfig, wSequence);
 }
 
-QByteArray GatewayPacketBuilder::BuildTransmitterMessageKillPacket(const MessageKill_t* pMessageKill, quint16 wSequence)
+QByteArray GatewayPacketBuilder::BuildTransmitterMessageKillPacket(const MessageKill_t* pMessageKill,
+                                                                   quint16 wSequence)
 {
     return ApplicationRecordPacket<Payload::RawMessageKill_t>(ApplicationCommand_e::TransmitterMessageKill,
                                                               pMessageKill, wSequence);

@@ -40,14 +40,15 @@ public:
     static QByteArray BuildMetricsQueryPacket(quint16 wSequence);
     static QByteArray BuildMetricsReplyPacket(const Metrics_t* pMetrics, quint16 wSequence);
     // A transmitter frame for the gateway to keep sending over its radio for the given lifetime.
-    static QByteArray BuildTransmitterLoadMessagePacket(const QByteArray& frame, quint16 wSequence, quint8 byLifetime);
+    static QByteArray BuildTransmitterLoadMessagePacket(const QByteArray& frame, quint16 wSequence,
+                                                        quint8 byLifetime);
     // A transmitter frame as the gateway reports it heard: the gateway's side of the link.
     static QByteArray BuildTransmitterReplyMessagePacket(const QByteArray& frame, quint16 wSequence,
                                                          qint8 chSignalLevel);
 
     // UDP broadcast datagrams.
-    static QByteArray BuildBroadcastPacket(BroadcastCommand_e command, const quint8* pbPayload, quint16 wPayloadLength,
-                                           quint16 wSequence);
+    static QByteArray BuildBroadcastPacket(BroadcastCommand_e command, const quint8* pbPayload,
+                                           quint16 wPayloadLength, quint16 wSequence);
     static QByteArray BuildBroadcastRebootPacket(quint16 wSequence);
     static QByteArray BuildBroadcastConfigQueryPacket(quint16 wSequence);
     static QByteArray BuildBroadcastConfigSetPacket(const BroadcastConfigSet_t* pSet, quint16 wSequence);
@@ -61,7 +62,8 @@ public:
     static QByteArray BuildSetApplicationModePacket();
 
     // Bootloader mode: 0x02 and the data, without length or checksum.
-    static QByteArray BuildBootloaderModePacket(BootloaderCommand_e command, const quint8* pbData, quint16 wDataLength);
+    static QByteArray BuildBootloaderModePacket(BootloaderCommand_e command, const quint8* pbData,
+                                                quint16 wDataLength);
     static QByteArray BuildFirmwareUpdateDataPacket(const QByteArray& data);
     static QByteArray BuildDummyPacket();
 };

@@ -106,7 +106,8 @@ bool ReadTerminalMessage(const QString& sCandidate, TerminalMessage_t& message)
 
 bool GatewayPacketParser::ParseNextApplicationModePacket(const QByteArray& buffer, quint32 dwOffset,
                                                          OperationMode_e& mode, ApplicationCommand_e& command,
-                                                         quint16& wSequence, QByteArray& payload, quint32& dwNextOffset)
+                                                         quint16& wSequence, QByteArray& payload,
+                                                         quint32& dwNextOffset)
 {
     const quint32 dwSize = SizeOf(buffer);
     const quint8* pbBytes = BytesOf(buffer);
@@ -161,9 +162,9 @@ bool GatewayPacketParser::ParseApplicationModePacket(const QByteArray& buffer, O
     return ParseNextApplicationModePacket(buffer, 0, mode, command, wSequence, payload, dwNextOffset);
 }
 
-bool GatewayPacketParser::ParseNextTerminalModePacket(const QByteArray& buffer, quint32 dwOffset, OperationMode_e& mode,
-                                                      TerminalCommand_e& command, quint16& wRegister, QByteArray& value,
-                                                      quint32& dwNextOffset)
+bool GatewayPacketParser::ParseNextTerminalModePacket(const QByteArray& buffer, quint32 dwOffset,
+                                                      OperationMode_e& mode, TerminalCommand_e& command,
+                                                      quint16& wRegister, QByteArray& value, quint32& dwNextOffset)
 {
     const quint32 dwSize = SizeOf(buffer);
     const quint8* pbBytes = BytesOf(buffer);
@@ -243,8 +244,8 @@ bool GatewayPacketParser::ParseNextBootloaderModePacket(const QByteArray& buffer
             dwNextOffset = p;
             return false;
         }
-        if (pbBytes[p + 3] != BootloaderConstants_t::byAckFiller ||
-            pbBytes[p + 4] != BootloaderConstants_t::byAckFiller || pbBytes[p + 5] != BootloaderConstants_t::byAckEnd)
+        if (pbBytes[p + 3] != BootloaderConstants_t::byAckFiller || pbBytes[p + 4] != BootloaderConstants_t::byAckFiller
+            || pbBytes[p + 5] != BootloaderConstants_t::byAckEnd)
         {
             continue;
         }
@@ -266,8 +267,8 @@ bool GatewayPacketParser::ParseBootloaderModePacket(const QByteArray& buffer, Op
 bool GatewayPacketParser::ParseBroadcastPacket(const QByteArray& datagram, BroadcastCommand_e& command,
                                                quint16& wSequence, QByteArray& payload)
 {
-    if (datagram.size() < BroadcastConstants_t::nOverhead ||
-        std::memcmp(datagram.constData(), BroadcastConstants_t::szId, BroadcastConstants_t::nIdLength) != 0)
+    if (datagram.size() < BroadcastConstants_t::nOverhead
+        || std::memcmp(datagram.constData(), BroadcastConstants_t::szId, BroadcastConstants_t::nIdLength) != 0)
     {
         return false;
     }

@@ -28,8 +28,8 @@ public:
 
     // A CRC field of FF FF is accepted unchecked.
     static bool ParseNextApplicationModePacket(const QByteArray& buffer, quint32 dwOffset, OperationMode_e& mode,
-                                               ApplicationCommand_e& command, quint16& wSequence, QByteArray& payload,
-                                               quint32& dwNextOffset);
+                                               ApplicationCommand_e& command, quint16& wSequence,
+                                               QByteArray& payload, quint32& dwNextOffset);
     static bool ParseApplicationModePacket(const QByteArray& buffer, OperationMode_e& mode,
                                            ApplicationCommand_e& command, quint16& wSequence, QByteArray& payload);
 
@@ -41,9 +41,10 @@ public:
                                         quint16& wRegister, QByteArray& value);
 
     static bool ParseNextBootloaderModePacket(const QByteArray& buffer, quint32 dwOffset, OperationMode_e& mode,
-                                              BootloaderCommand_e& command, AckCode_e& ackCode, quint32& dwNextOffset);
-    static bool ParseBootloaderModePacket(const QByteArray& buffer, OperationMode_e& mode, BootloaderCommand_e& command,
-                                          AckCode_e& ackCode);
+                                              BootloaderCommand_e& command, AckCode_e& ackCode,
+                                              quint32& dwNextOffset);
+    static bool ParseBootloaderModePacket(const QByteArray& buffer, OperationMode_e& mode,
+                                          BootloaderCommand_e& command, AckCode_e& ackCode);
 
     // One datagram is one packet: its length field must equal its size.
     static bool ParseBroadcastPacket(const QByteArray& datagram, BroadcastCommand_e& command, quint16& wSequence,

@@ -41,19 +41,19 @@ T OrZero(const T* pRecord)
 
 } // namespace
 
-Config_t::Config_t(const QVariant& name, const QVariant& rfChannel, const QVariant& rfPower, const QVariant& retryCount,
-                   const QVariant& retryInterval, const QVariant& ethernetDisconnectOnIdle,
-                   const QVariant& ethernetIdleDisconnectTime, const QVariant& visibleTransmitterExpireTime,
-                   const QVariant& backlightEnable)
-    : sName(name.toString()),
-      byRfChannel(ToByte(rfChannel)),
-      byRfPower(ToByte(rfPower)),
-      byRetryCount(ToByte(retryCount)),
-      wRetryInterval(ToWord(retryInterval)),
-      byEthernetDisconnectOnIdle(ToByte(ethernetDisconnectOnIdle)),
-      wEthernetIdleDisconnectTime(ToWord(ethernetIdleDisconnectTime)),
-      wVisibleTransmitterExpireTime(ToWord(visibleTransmitterExpireTime)),
-      byBacklightEnable(ToByte(backlightEnable))
+Config_t::Config_t(const QVariant& name, const QVariant& rfChannel, const QVariant& rfPower,
+                   const QVariant& retryCount, const QVariant& retryInterval,
+                   const QVariant& ethernetDisconnectOnIdle, const QVariant& ethernetIdleDisconnectTime,
+                   const QVariant& visibleTransmitterExpireTime, const QVariant& backlightEnable)
+    : sName(name.toString())
+    , byRfChannel(ToByte(rfChannel))
+    , byRfPower(ToByte(rfPower))
+    , byRetryCount(ToByte(retryCount))
+    , wRetryInterval(ToWord(retryInterval))
+    , byEthernetDisconnectOnIdle(ToByte(ethernetDisconnectOnIdle))
+    , wEthernetIdleDisconnectTime(ToWord(ethernetIdleDisconnectTime))
+    , wVisibleTransmitterExpireTime(ToWord(visibleTransmitterExpireTime))
+    , byBacklightEnable(ToByte(backlightEnable))
 {
 }
 
@@ -68,26 +68,26 @@ Config_t::Config_t(const QByteArray& payload)
 }
 
 Config_t::Config_t(const RawConfig_t& raw)
-    : sName(WireField::ReadText(raw.abName)),
-      byRfChannel(raw.byRfChannel),
-      byRfPower(raw.byRfPower),
-      byRetryCount(raw.byRetryCount),
-      wRetryInterval(WireField::ReadBig<quint16>(raw.abRetryInterval)),
-      byEthernetDisconnectOnIdle(raw.byEthernetDisconnectOnIdle),
-      wEthernetIdleDisconnectTime(WireField::ReadBig<quint16>(raw.abEthernetIdleDisconnectTime)),
-      wVisibleTransmitterExpireTime(WireField::ReadBig<quint16>(raw.abVisibleTransmitterExpireTime)),
-      byBacklightEnable(raw.byBacklightEnable)
+    : sName(WireField::ReadText(raw.abName))
+    , byRfChannel(raw.byRfChannel)
+    , byRfPower(raw.byRfPower)
+    , byRetryCount(raw.byRetryCount)
+    , wRetryInterval(WireField::ReadBig<quint16>(raw.abRetryInterval))
+    , byEthernetDisconnectOnIdle(raw.byEthernetDisconnectOnIdle)
+    , wEthernetIdleDisconnectTime(WireField::ReadBig<quint16>(raw.abEthernetIdleDisconnectTime))
+    , wVisibleTransmitterExpireTime(WireField::ReadBig<quint16>(raw.abVisibleTransmitterExpireTime))
+    , byBacklightEnable(raw.byBacklightEnable)
 {
 }
 
 bool Config_t::operator==(const Config_t& other) const
 {
-    return sName == other.sName && byRfChannel == other.byRfChannel && byRfPower == other.byRfPower &&
-           byRetryCount == other.byRetryCount && wRetryInterval == other.wRetryInterval &&
-           byEthernetDisconnectOnIdle == other.byEthernetDisconnectOnIdle &&
-           wEthernetIdleDisconnectTime == other.wEthernetIdleDisconnectTime &&
-           wVisibleTransmitterExpireTime == other.wVisibleTransmitterExpireTime &&
-           byBacklightEnable == other.byBacklightEnable;
+    return sName == other.sName && byRfChannel == other.byRfChannel && byRfPower == other.byRfPower
+        && byRetryCount == other.byRetryCount && wRetryInterval == other.wRetryInterval
+        && byEthernetDisconnectOnIdle == other.byEthernetDisconnectOnIdle
+        && wEthernetIdleDisconnectTime == other.wEthernetIdleDisconnectTime
+        && wVisibleTransmitterExpireTime == other.wVisibleTransmitterExpireTime
+        && byBacklightEnable == other.byBacklightEnable;
 }
 
 RawConfig_t::RawConfig_t(const Config_t* pConfig)
@@ -110,12 +110,12 @@ RawConfig_t::RawConfig_t(const Config_t* pConfig)
 Metrics_t::Metrics_t(const QVariant& productId, const QVariant& hardwareVersion, const QVariant& firmwareVersion,
                      const QVariant& serialNumber, const QVariant& txMessagesInQueue,
                      const QVariant& visibleTransmitters)
-    : byProductId(ToByte(productId)),
-      byHardwareVersion(ToByte(hardwareVersion)),
-      wFirmwareVersion(ToWord(firmwareVersion)),
-      wSerialNumber(ToWord(serialNumber)),
-      wTxMessagesInQueue(ToWord(txMessagesInQueue)),
-      wVisibleTransmitters(ToWord(visibleTransmitters))
+    : byProductId(ToByte(productId))
+    , byHardwareVersion(ToByte(hardwareVersion))
+    , wFirmwareVersion(ToWord(firmwareVersion))
+    , wSerialNumber(ToWord(serialNumber))
+    , wTxMessagesInQueue(ToWord(txMessagesInQueue))
+    , wVisibleTransmitters(ToWord(visibleTransmitters))
 {
 }
 
@@ -130,20 +130,20 @@ Metrics_t::Metrics_t(const QByteArray& payload)
 }
 
 Metrics_t::Metrics_t(const RawMetrics_t& raw)
-    : byProductId(raw.byProductId),
-      byHardwareVersion(raw.byHardwareVersion),
-      wFirmwareVersion(WireField::ReadBig<quint16>(raw.abFirmwareVersion)),
-      wSerialNumber(WireField::ReadBig<quint16>(raw.abSerialNumber)),
-      wTxMessagesInQueue(WireField::ReadBig<quint16>(raw.abTxMessagesInQueue)),
-      wVisibleTransmitters(WireField::ReadBig<quint16>(raw.abVisibleTransmitters))
+    : byProductId(raw.byProductId)
+    , byHardwareVersion(raw.byHardwareVersion)
+    , wFirmwareVersion(WireField::ReadBig<quint16>(raw.abFirmwareVersion))
+    , wSerialNumber(WireField::ReadBig<quint16>(raw.abSerialNumber))
+    , wTxMessagesInQueue(WireField::ReadBig<quint16>(raw.abTxMessagesInQueue))
+    , wVisibleTransmitters(WireField::ReadBig<quint16>(raw.abVisibleTransmitters))
 {
 }
 
 bool Metrics_t::operator==(const Metrics_t& other) const
 {
-    return byProductId == other.byProductId && byHardwareVersion == other.byHardwareVersion &&
-           wFirmwareVersion == other.wFirmwareVersion && wSerialNumber == other.wSerialNumber &&
-           wTxMessagesInQueue == other.wTxMessagesInQueue && wVisibleTransmitters == other.wVisibleTransmitters;
+    return byProductId == other.byProductId && byHardwareVersion == other.byHardwareVersion
+        && wFirmwareVersion == other.wFirmwareVersion && wSerialNumber == other.wSerialNumber
+        && wTxMessagesInQueue == other.wTxMessagesInQueue && wVisibleTransmitters == other.wVisibleTransmitters;
 }
 
 RawMetrics_t::RawMetrics_t(const Metrics_t* pMetrics)
@@ -193,36 +193,36 @@ RawMessageKill_t::RawMessageKill_t(const MessageKill_t* pMessageKill)
     }
 }
 
-NetworkSettings_t::NetworkSettings_t(const QVariant& macAddress, const QVariant& ipAddress, const QVariant& subnetMask,
-                                     const QVariant& gatewayIp, const QVariant& dnsServer, const QVariant& dhcp,
-                                     const QVariant& name)
-    : sMacAddress(macAddress.toString()),
-      dwIpAddress(ipAddress.toUInt()),
-      dwSubnetMask(subnetMask.toUInt()),
-      dwGatewayIp(gatewayIp.toUInt()),
-      dwDnsServer(dnsServer.toUInt()),
-      byDhcp(ToByte(dhcp)),
-      sName(name.toString())
+NetworkSettings_t::NetworkSettings_t(const QVariant& macAddress, const QVariant& ipAddress,
+                                     const QVariant& subnetMask, const QVariant& gatewayIp,
+                                     const QVariant& dnsServer, const QVariant& dhcp, const QVariant& name)
+    : sMacAddress(macAddress.toString())
+    , dwIpAddress(ipAddress.toUInt())
+    , dwSubnetMask(subnetMask.toUInt())
+    , dwGatewayIp(gatewayIp.toUInt())
+    , dwDnsServer(dnsServer.toUInt())
+    , byDhcp(ToByte(dhcp))
+    , sName(name.toString())
 {
 }
 
 NetworkSettings_t::NetworkSettings_t(const RawNetworkSettings_t& raw)
-    : sMacAddress(
-          Utils::MacAddressFromBytes(QByteArray(reinterpret_cast<const char*>(raw.abMacAddress), s_nMacAddressLength))),
-      dwIpAddress(WireField::ReadBig<quint32>(raw.abIpAddress)),
-      dwSubnetMask(WireField::ReadBig<quint32>(raw.abSubnetMask)),
-      dwGatewayIp(WireField::ReadBig<quint32>(raw.abGatewayIp)),
-      dwDnsServer(WireField::ReadBig<quint32>(raw.abDnsServer)),
-      byDhcp(raw.byDhcp),
-      sName(WireField::ReadText(raw.abName))
+    : sMacAddress(Utils::MacAddressFromBytes(
+        QByteArray(reinterpret_cast<const char*>(raw.abMacAddress), s_nMacAddressLength)))
+    , dwIpAddress(WireField::ReadBig<quint32>(raw.abIpAddress))
+    , dwSubnetMask(WireField::ReadBig<quint32>(raw.abSubnetMask))
+    , dwGatewayIp(WireField::ReadBig<quint32>(raw.abGatewayIp))
+    , dwDnsServer(WireField::ReadBig<quint32>(raw.abDnsServer))
+    , byDhcp(raw.byDhcp)
+    , sName(WireField::ReadText(raw.abName))
 {
 }
 
 bool NetworkSettings_t::operator==(const NetworkSettings_t& other) const
 {
-    return sMacAddress == other.sMacAddress && dwIpAddress == other.dwIpAddress && dwSubnetMask == other.dwSubnetMask &&
-           dwGatewayIp == other.dwGatewayIp && dwDnsServer == other.dwDnsServer && byDhcp == other.byDhcp &&
-           sName == other.sName;
+    return sMacAddress == other.sMacAddress && dwIpAddress == other.dwIpAddress
+        && dwSubnetMask == other.dwSubnetMask && dwGatewayIp == other.dwGatewayIp
+        && dwDnsServer == other.dwDnsServer && byDhcp == other.byDhcp && sName == other.sName;
 }
 
 RawNetworkSettings_t::RawNetworkSettings_t(const NetworkSettings_t& settings)
@@ -239,17 +239,17 @@ RawNetworkSettings_t::RawNetworkSettings_t(const NetworkSettings_t& settings)
 
 BroadcastConfigReply_t::BroadcastConfigReply_t(const QVariant& macAddress, const QVariant& ipAddress,
                                                const QVariant& subnetMask, const QVariant& gatewayIp,
-                                               const QVariant& dnsServer, const QVariant& dhcp, const QVariant& name,
-                                               const QVariant& productId, const QVariant& modelName,
-                                               const QVariant& serialNumber, const QVariant& firmwareVersion,
-                                               const QVariant& hardwareVersion)
-    : NetworkSettings_t(macAddress, ipAddress, subnetMask, gatewayIp, dnsServer, dhcp, name),
-      wProductId(ToWord(productId)),
-      sModelName(modelName.toString()),
-      dwSerialNumber(serialNumber.toUInt()),
-      byFirmwareMajor(static_cast<quint8>(ToWord(firmwareVersion) >> 8)),
-      byFirmwareMinor(static_cast<quint8>(ToWord(firmwareVersion))),
-      byHardwareVersion(ToByte(hardwareVersion))
+                                               const QVariant& dnsServer, const QVariant& dhcp,
+                                               const QVariant& name, const QVariant& productId,
+                                               const QVariant& modelName, const QVariant& serialNumber,
+                                               const QVariant& firmwareVersion, const QVariant& hardwareVersion)
+    : NetworkSettings_t(macAddress, ipAddress, subnetMask, gatewayIp, dnsServer, dhcp, name)
+    , wProductId(ToWord(productId))
+    , sModelName(modelName.toString())
+    , dwSerialNumber(serialNumber.toUInt())
+    , byFirmwareMajor(static_cast<quint8>(ToWord(firmwareVersion) >> 8))
+    , byFirmwareMinor(static_cast<quint8>(ToWord(firmwareVersion)))
+    , byHardwareVersion(ToByte(hardwareVersion))
 {
 }
 
@@ -264,25 +264,25 @@ BroadcastConfigReply_t::BroadcastConfigReply_t(const QByteArray& payload)
 }
 
 BroadcastConfigReply_t::BroadcastConfigReply_t(const RawBroadcastConfigReply_t& raw)
-    : NetworkSettings_t(raw.network),
-      wProductId(WireField::ReadBig<quint16>(raw.abProductId)),
-      sModelName(WireField::ReadText(raw.abModelName)),
-      dwSerialNumber(WireField::ReadBig<quint32>(raw.abSerialNumber)),
-      byFirmwareMajor(raw.byFirmwareMajor),
-      byFirmwareMinor(raw.byFirmwareMinor),
-      byFirmwareRevision(raw.byFirmwareRevision),
-      byHardwareVersion(raw.byHardwareVersion)
+    : NetworkSettings_t(raw.network)
+    , wProductId(WireField::ReadBig<quint16>(raw.abProductId))
+    , sModelName(WireField::ReadText(raw.abModelName))
+    , dwSerialNumber(WireField::ReadBig<quint32>(raw.abSerialNumber))
+    , byFirmwareMajor(raw.byFirmwareMajor)
+    , byFirmwareMinor(raw.byFirmwareMinor)
+    , byFirmwareRevision(raw.byFirmwareRevision)
+    , byHardwareVersion(raw.byHardwareVersion)
 {
     std::copy(std::begin(raw.abReserved), std::end(raw.abReserved), std::begin(abReserved));
 }
 
 bool BroadcastConfigReply_t::operator==(const BroadcastConfigReply_t& other) const
 {
-    return NetworkSettings_t::operator==(other) && wProductId == other.wProductId && sModelName == other.sModelName &&
-           dwSerialNumber == other.dwSerialNumber && byFirmwareMajor == other.byFirmwareMajor &&
-           byFirmwareMinor == other.byFirmwareMinor && byFirmwareRevision == other.byFirmwareRevision &&
-           byHardwareVersion == other.byHardwareVersion &&
-           std::equal(std::begin(abReserved), std::end(abReserved), std::begin(other.abReserved));
+    return NetworkSettings_t::operator==(other) && wProductId == other.wProductId
+        && sModelName == other.sModelName && dwSerialNumber == other.dwSerialNumber
+        && byFirmwareMajor == other.byFirmwareMajor && byFirmwareMinor == other.byFirmwareMinor
+        && byFirmwareRevision == other.byFirmwareRevision && byHardwareVersion == other.byHardwareVersion
+        && std::equal(std::begin(abReserved), std::end(abReserved), std::begin(other.abReserved));
 }
 
 RawBroadcastConfigReply_t::RawBroadcastConfigReply_t(const BroadcastConfigReply_t* pReply)

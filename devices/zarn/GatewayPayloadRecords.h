@@ -94,7 +94,8 @@ struct NetworkSettings_t
     static constexpr int nNameLength = 32;
 
     NetworkSettings_t(const QVariant& macAddress, const QVariant& ipAddress, const QVariant& subnetMask,
-                      const QVariant& gatewayIp, const QVariant& dnsServer, const QVariant& dhcp, const QVariant& name);
+                      const QVariant& gatewayIp, const QVariant& dnsServer, const QVariant& dhcp,
+                      const QVariant& name);
     explicit NetworkSettings_t(const RawNetworkSettings_t& raw);
 
     bool operator==(const NetworkSettings_t& other) const;

@@ -95,18 +95,20 @@ void ApplyUiConfigFeatures(Payload::UiBasicFeatureMask_u& mask, const QVariant& 
 // The fields of the record in declaration order, for comparison.
 auto Fields(const Heartbeat_t& h)
 {
-    return std::tie(h.byProductId, h.byFirmwareMajor, h.byHardwareMajor, h.nLastRssi, h.byStatusBits, h.wBatteryVoltage,
-                    h.byResetCode, h.byFirmwareMinor, h.byFirmwareRevision, h.byFirmwareSideVersion,
-                    h.byHardwareFeatures, h.nAudioMicGain, h.byRfModemChannel, h.byRfModemPowerInner, h.byLedEnable,
-                    h.wSleepWakeInterval, h.wSleepWakeDuration, h.dwFrequency, h.dwFrequencyMin, h.dwFrequencyMax,
-                    h.wFrequencyStep, h.dwGroupMask, h.dwUiFeatureMask, h.dwProduct1Word, h.byPaPowerCount,
-                    h.byPaPowerSelected, h.abyPaPowerLevels, h.byCompandingTableAvailable, h.byCompandingTableSelected,
-                    h.wFrequencyAllocGroupId, h.byFrequencyAllocFeatureMask, h.sName, h.byProduct1Byte, h.byUiType,
-                    h.byBatteryStateOfCharge, h.nBatteryAverageCurrent, h.nBatteryTemperature, h.wBatteryAveragePower,
+    return std::tie(h.byProductId, h.byFirmwareMajor, h.byHardwareMajor, h.nLastRssi, h.byStatusBits,
+                    h.wBatteryVoltage, h.byResetCode, h.byFirmwareMinor, h.byFirmwareRevision,
+                    h.byFirmwareSideVersion, h.byHardwareFeatures, h.nAudioMicGain, h.byRfModemChannel,
+                    h.byRfModemPowerInner, h.byLedEnable, h.wSleepWakeInterval, h.wSleepWakeDuration, h.dwFrequency,
+                    h.dwFrequencyMin, h.dwFrequencyMax, h.wFrequencyStep, h.dwGroupMask, h.dwUiFeatureMask,
+                    h.dwProduct1Word, h.byPaPowerCount, h.byPaPowerSelected, h.abyPaPowerLevels,
+                    h.byCompandingTableAvailable, h.byCompandingTableSelected, h.wFrequencyAllocGroupId,
+                    h.byFrequencyAllocFeatureMask, h.sName, h.byProduct1Byte, h.byUiType, h.byBatteryStateOfCharge,
+                    h.nBatteryAverageCurrent, h.nBatteryTemperature, h.wBatteryAveragePower,
                     h.wBatteryDesignedCapacity, h.wBatteryFullAvailableCapacity, h.wBatteryRemainingCapacity,
-                    h.byRfModemPowerOuter, h.wHeartbeatCounter, h.nMcuTemperature, h.byHardwareMinor, h.byFaultCounter,
-                    h.byLowFreqRolloff, h.byJammer, h.byTimeCodeAutoForget, h.wRecorder, h.dwSamplesSinceMidnight,
-                    h.dwTimeCodeUserBits, h.byRecordingHoursRemaining, h.wRecordingDuration);
+                    h.byRfModemPowerOuter, h.wHeartbeatCounter, h.nMcuTemperature, h.byHardwareMinor,
+                    h.byFaultCounter, h.byLowFreqRolloff, h.byJammer, h.byTimeCodeAutoForget, h.wRecorder,
+                    h.dwSamplesSinceMidnight, h.dwTimeCodeUserBits, h.byRecordingHoursRemaining,
+                    h.wRecordingDuration);
 }
 
 // The fields both layouts carry at the same offsets.
@@ -262,9 +264,10 @@ Heartbeat_t::Heartbeat_t(
       byFirmwareMajor(static_cast<quint8>(firmwareVersion.toUInt() >> 8)),
       byHardwareMajor(static_cast<quint8>(hardwareVersion.toUInt() >> 8)),
       nLastRssi(SignedByte(lastRssi)),
-      byStatusBits(static_cast<quint8>(
-          Bits(powerMode, 3, 0) | Bits(muteMode, 1, s_nMuteModeShift) | Bits(chargeState, 3, s_nChargeStateShift) |
-          Bits(statusLock, 1, s_nStatusLockShift) | Bits(encryptionEnabled, 1, s_nEncryptionShift))),
+      byStatusBits(static_cast<quint8>(Bits(powerMode, 3, 0) | Bits(muteMode, 1, s_nMuteModeShift) |
+                                       Bits(chargeState, 3, s_nChargeStateShift) |
+                                       Bits(statusLock, 1, s_nStatusLockShift) |
+                                       Bits(encryptionEnabled, 1, s_nEncryptionShift))),
       wBatteryVoltage(Word(batteryVoltage)),
       byResetCode(Byte(resetCode)),
       byFirmwareSideVersion(Byte(firmwareSideVersion)),
@@ -305,10 +308,12 @@ Heartbeat_t::Heartbeat_t(
       byJammer(static_cast<quint8>(Bits(timeCodeJammersAvailable, 0xF, 0) |
                                    Bits(activeJammers, 0xF, s_nActiveJammersShift))),
       byTimeCodeAutoForget(Byte(timeCodeAutoForgetWhenIdle)),
-      wRecorder(static_cast<quint16>(
-          (hasRecorder.toBool() ? 1u : 0u) | ((recordingMode.toUInt() & 7u) << s_nRecordingModeShift) |
-          ((isJammed.toBool() ? 1u : 0u) << s_nIsJammedShift) | ((frameRate.toUInt() & 7u) << s_nFrameRateShift) |
-          ((sampleRate.toUInt() & 7u) << s_nSampleRateShift) | ((memoryStatus.toUInt() & 7u) << s_nMemoryStatusShift))),
+      wRecorder(static_cast<quint16>((hasRecorder.toBool() ? 1u : 0u) |
+                                     ((recordingMode.toUInt() & 7u) << s_nRecordingModeShift) |
+                                     ((isJammed.toBool() ? 1u : 0u) << s_nIsJammedShift) |
+                                     ((frameRate.toUInt() & 7u) << s_nFrameRateShift) |
+                                     ((sampleRate.toUInt() & 7u) << s_nSampleRateShift) |
+                                     ((memoryStatus.toUInt() & 7u) << s_nMemoryStatusShift))),
       dwSamplesSinceMidnight(samplesSinceMidnight.toUInt()),
       dwTimeCodeUserBits(timeCodeUserBits.toUInt()),
       byRecordingHoursRemaining(Byte(recordingHoursRemaining)),
@@ -508,13 +513,13 @@ bool Payload::ParseUiFeatureMaskConfig(const UiType_e& uiType, quint32 mask, QVa
     QVariant auxButtonAvailable;
     QVariant auxButtonType;
     return ParseUiFeatureMask(uiType, mask, onOffButtonMode, heartbeatLedEnabled, statusLedBrightnessSupported,
-                              statusLedBrightness, audioLedsSupported, audioLedsMode, auxButtonMode, auxButtonAvailable,
-                              auxButtonType, auxLedsEnabled);
+                              statusLedBrightness, audioLedsSupported, audioLedsMode, auxButtonMode,
+                              auxButtonAvailable, auxButtonType, auxLedsEnabled);
 }
 
-bool Payload::ParseUiFeatureMaskProperties(const UiType_e& uiType, quint32 mask, QVariant& statusLedBrightnessSupported,
-                                           QVariant& audioLedsSupported, QVariant& auxButtonAvailable,
-                                           QVariant& auxButtonType)
+bool Payload::ParseUiFeatureMaskProperties(const UiType_e& uiType, quint32 mask,
+                                           QVariant& statusLedBrightnessSupported, QVariant& audioLedsSupported,
+                                           QVariant& auxButtonAvailable, QVariant& auxButtonType)
 {
     QVariant onOffButtonMode;
     QVariant heartbeatLedEnabled;
@@ -523,8 +528,8 @@ bool Payload::ParseUiFeatureMaskProperties(const UiType_e& uiType, quint32 mask,
     QVariant auxButtonMode;
     QVariant auxLedsEnabled;
     return ParseUiFeatureMask(uiType, mask, onOffButtonMode, heartbeatLedEnabled, statusLedBrightnessSupported,
-                              statusLedBrightness, audioLedsSupported, audioLedsMode, auxButtonMode, auxButtonAvailable,
-                              auxButtonType, auxLedsEnabled);
+                              statusLedBrightness, audioLedsSupported, audioLedsMode, auxButtonMode,
+                              auxButtonAvailable, auxButtonType, auxLedsEnabled);
 }
 
 bool Payload::BuildFrequencyAllocFeatureMask(const QVariant& cachedMask, const QVariant& licenceExemptOnly,

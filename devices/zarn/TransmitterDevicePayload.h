@@ -61,10 +61,10 @@ public:
     // Byte 0 of every heartbeat; it selects the heartbeat layout.
     enum class ProductId_e : quint8
     {
-        Compact = 1,                // 85-byte layout
-        Full = 3,                   // 95-byte layout
+        Compact = 1,               // 85-byte layout
+        Full = 3,                  // 95-byte layout
         FullWithFrequencyAlloc = 4, // 95-byte layout, frequency allocation and name
-        Simulated = 98,             // 95-byte layout, the simulated transmitter
+        Simulated = 98,            // 95-byte layout, the simulated transmitter
     };
 
     // How the transmitter's buttons and LEDs are described by the UI feature mask.
@@ -205,34 +205,40 @@ public:
                 explicit Heartbeat_t(const RawFullHeartbeat_t& raw);
                 // From the values of the transmitter's attribute items, as the simulated
                 // transmitter holds them.
-                Heartbeat_t(
-                    const QVariant& productId, const QVariant& firmwareVersion, const QVariant& firmwareSideVersion,
-                    const QVariant& hardwareVersion, const QVariant& lastRssi, const QVariant& powerMode,
-                    const QVariant& muteMode, const QVariant& chargeState, const QVariant& statusLock,
-                    const QVariant& encryptionEnabled, const QVariant& batteryVoltage, const QVariant& resetCode,
-                    const QVariant& hardwareFeatures, const QVariant& audioMicGain, const QVariant& rfModemChannel,
-                    const QVariant& rfModemPowerInner, const QVariant& ledEnable, const QVariant& sleepWakeInterval,
-                    const QVariant& sleepWakeDuration, const QVariant& frequency, const QVariant& frequencyMin,
-                    const QVariant& frequencyMax, const QVariant& frequencyStep, const QVariant& groupMask,
-                    const QVariant& paPowerCount, const QVariant& paPowerSelected, const QVariant& paPowerLevel1,
-                    const QVariant& paPowerLevel2, const QVariant& paPowerLevel3, const QVariant& paPowerLevel4,
-                    const QVariant& paPowerLevel5, const QVariant& compandingTableAvailable,
-                    const QVariant& compandingTableSelected, const QVariant& name, const QVariant& uiType,
-                    const QVariant& batteryStateOfCharge, const QVariant& batteryAverageCurrent,
-                    const QVariant& batteryTemperature, const QVariant& batteryAveragePower,
-                    const QVariant& batteryDesignedCapacity, const QVariant& batteryFullAvailableCapacity,
-                    const QVariant& batteryRemainingCapacity, const QVariant& rfModemPowerOuter,
-                    const QVariant& heartbeatCounter, const QVariant& mcuTemperature, const QVariant& faultCounter,
-                    const QVariant& lowFreqRolloffAvailable, const QVariant& lowFreqRolloffSelected,
-                    const QVariant& onOffButtonMode, const QVariant& heartbeatLedEnabled,
-                    const QVariant& statusLedBrightnessSupported, const QVariant& statusLedBrightness,
-                    const QVariant& audioLedsSupported, const QVariant& audioLedsMode, const QVariant& auxButtonMode,
-                    const QVariant& auxButtonAvailable, const QVariant& auxButtonType, const QVariant& auxLedsEnabled,
-                    const QVariant& hasRecorder, const QVariant& timeCodeJammersAvailable,
-                    const QVariant& recordingMode, const QVariant& frameRate, const QVariant& samplesSinceMidnight,
-                    const QVariant& timeCodeUserBits, const QVariant& timeCodeAutoForgetWhenIdle,
-                    const QVariant& activeJammers, const QVariant& sampleRate, const QVariant& recordingHoursRemaining,
-                    const QVariant& isJammed, const QVariant& memoryStatus, const QVariant& recordingDuration);
+                Heartbeat_t(const QVariant& productId, const QVariant& firmwareVersion,
+                            const QVariant& firmwareSideVersion, const QVariant& hardwareVersion,
+                            const QVariant& lastRssi, const QVariant& powerMode, const QVariant& muteMode,
+                            const QVariant& chargeState, const QVariant& statusLock,
+                            const QVariant& encryptionEnabled, const QVariant& batteryVoltage,
+                            const QVariant& resetCode, const QVariant& hardwareFeatures,
+                            const QVariant& audioMicGain, const QVariant& rfModemChannel,
+                            const QVariant& rfModemPowerInner, const QVariant& ledEnable,
+                            const QVariant& sleepWakeInterval, const QVariant& sleepWakeDuration,
+                            const QVariant& frequency, const QVariant& frequencyMin, const QVariant& frequencyMax,
+                            const QVariant& frequencyStep, const QVariant& groupMask, const QVariant& paPowerCount,
+                            const QVariant& paPowerSelected, const QVariant& paPowerLevel1,
+                            const QVariant& paPowerLevel2, const QVariant& paPowerLevel3,
+                            const QVariant& paPowerLevel4, const QVariant& paPowerLevel5,
+                            const QVariant& compandingTableAvailable, const QVariant& compandingTableSelected,
+                            const QVariant& name, const QVariant& uiType, const QVariant& batteryStateOfCharge,
+                            const QVariant& batteryAverageCurrent, const QVariant& batteryTemperature,
+                            const QVariant& batteryAveragePower, const QVariant& batteryDesignedCapacity,
+                            const QVariant& batteryFullAvailableCapacity, const QVariant& batteryRemainingCapacity,
+                            const QVariant& rfModemPowerOuter, const QVariant& heartbeatCounter,
+                            const QVariant& mcuTemperature, const QVariant& faultCounter,
+                            const QVariant& lowFreqRolloffAvailable, const QVariant& lowFreqRolloffSelected,
+                            const QVariant& onOffButtonMode, const QVariant& heartbeatLedEnabled,
+                            const QVariant& statusLedBrightnessSupported, const QVariant& statusLedBrightness,
+                            const QVariant& audioLedsSupported, const QVariant& audioLedsMode,
+                            const QVariant& auxButtonMode, const QVariant& auxButtonAvailable,
+                            const QVariant& auxButtonType, const QVariant& auxLedsEnabled,
+                            const QVariant& hasRecorder, const QVariant& timeCodeJammersAvailable,
+                            const QVariant& recordingMode, const QVariant& frameRate,
+                            const QVariant& samplesSinceMidnight, const QVariant& timeCodeUserBits,
+                            const QVariant& timeCodeAutoForgetWhenIdle, const QVariant& activeJammers,
+                            const QVariant& sampleRate, const QVariant& recordingHoursRemaining,
+                            const QVariant& isJammed, const QVariant& memoryStatus,
+                            const QVariant& recordingDuration);
 
                 bool operator==(const Heartbeat_t& other) const;
                 bool operator!=(const Heartbeat_t& other) const { return !(*this == other); }
@@ -387,7 +393,8 @@ public:
             // stay those the transmitter reported. False, and mask 0, without a cached mask or
             // for an unknown UI type.
             static bool BuildUiConfigFeatureMask(const UiType_e& uiType, const QVariant& cachedMask,
-                                                 const QVariant& onOffButtonMode, const QVariant& heartbeatLedEnabled,
+                                                 const QVariant& onOffButtonMode,
+                                                 const QVariant& heartbeatLedEnabled,
                                                  const QVariant& statusLedBrightness, const QVariant& audioLedsMode,
                                                  const QVariant& auxButtonMode, const QVariant& auxLedsEnabled,
                                                  quint32& mask);
@@ -416,7 +423,8 @@ public:
 };
 
 static_assert(sizeof(TransmitterDevicePayload::Packet::Frame::Header_t) == 12, "the plain header is 12 bytes");
-static_assert(sizeof(TransmitterDevicePayload::Packet::Frame::SecuredHeader_t) == 12, "the secured header is 12 bytes");
+static_assert(sizeof(TransmitterDevicePayload::Packet::Frame::SecuredHeader_t) == 12,
+              "the secured header is 12 bytes");
 static_assert(sizeof(TransmitterDevicePayload::Packet::Payload::RawCompactHeartbeat_t) == 85,
               "the compact heartbeat is 85 bytes");
 static_assert(sizeof(TransmitterDevicePayload::Packet::Payload::RawFullHeartbeat_t) == 95,

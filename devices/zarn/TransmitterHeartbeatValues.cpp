@@ -70,8 +70,8 @@ void AddUiValues(const TransmitterHeartbeatValues::Heartbeat_t& h, QVariantMap& 
     Payload::ParseUiFeatureMaskConfig(uiType, h.dwUiFeatureMask, onOffButtonMode, heartbeatLedEnabled,
                                       statusLedBrightness, audioLedsMode, auxButtonMode, auxLedsEnabled);
     QVariant statusLedBrightnessSupported, audioLedsSupported, auxButtonAvailable, auxButtonType;
-    Payload::ParseUiFeatureMaskProperties(uiType, h.dwUiFeatureMask, statusLedBrightnessSupported, audioLedsSupported,
-                                          auxButtonAvailable, auxButtonType);
+    Payload::ParseUiFeatureMaskProperties(uiType, h.dwUiFeatureMask, statusLedBrightnessSupported,
+                                          audioLedsSupported, auxButtonAvailable, auxButtonType);
     values.insert(Item::sOnOffButtonMode, onOffButtonMode);
     values.insert(Item::sHeartbeatLedEnabled, heartbeatLedEnabled);
     values.insert(Item::sStatLedBrightness, statusLedBrightness);

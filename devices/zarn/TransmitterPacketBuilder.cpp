@@ -19,7 +19,8 @@ using Payload = TransmitterDevicePayload::Packet::Payload;
 using TxItem = TransmitterDeviceAttributes::Attributes::Item;
 
 const QString s_sHeartbeatProduct = QStringLiteral("Cannot build heartbeat packet for ZARN transmitter product id");
-const QString s_sNameProduct = QStringLiteral("Cannot build config set name payload for ZARN transmitter product id");
+const QString s_sNameProduct =
+    QStringLiteral("Cannot build config set name payload for ZARN transmitter product id");
 const QString s_sUnknownProperty = QStringLiteral("Unknown Transmitter ConfigSet property");
 const QString s_sIdentifyBroadcast = QStringLiteral("Cannot request identification for a broadcast group id");
 const QString s_sLinkIdBroadcast = QStringLiteral("Cannot set LinkId value for a broadcast group id");
@@ -166,9 +167,9 @@ void TransmitterPacketBuilder::ScrambleLinkId(SecuredHeader_t& header, quint16 w
     header.byLinkIdLow = static_cast<quint8>(wObscured);
 }
 
-QByteArray TransmitterPacketBuilder::BuildFramePacket(CommandId_e command, const QByteArray& payload, quint16 wSourceId,
-                                                      quint16 wDestinationId, quint16 wTransactionId, quint16 wLinkId,
-                                                      bool bSecured)
+QByteArray TransmitterPacketBuilder::BuildFramePacket(CommandId_e command, const QByteArray& payload,
+                                                      quint16 wSourceId, quint16 wDestinationId,
+                                                      quint16 wTransactionId, quint16 wLinkId, bool bSecured)
 {
     if (payload.size() > TransmitterDevicePayload::s_nMaxPayloadLength)
     {
@@ -249,7 +250,8 @@ QByteArray TransmitterPacketBuilder::BuildIdentifyMePacket(quint16 wSourceId, qu
 }
 
 QByteArray TransmitterPacketBuilder::BuildIdentifyMeFramePacket(quint16 wSourceId, quint16 wDestinationId,
-                                                                quint16 wTransactionId, quint16 wLinkId, bool bSecured)
+                                                                quint16 wTransactionId, quint16 wLinkId,
+                                                                bool bSecured)
 {
     if (RefuseBroadcast(wDestinationId, {s_sIdentifyBroadcast}))
     {
@@ -311,8 +313,8 @@ QByteArray TransmitterPacketBuilder::BuildFormatRecorderMemoryFramePacket(quint1
                                                                           quint16 wTransactionId, quint16 wLinkId,
                                                                           bool bSecured)
 {
-    return BuildFramePacket(CommandId_e::FormatRecorderMemory, {}, wSourceId, wDestinationId, wTransactionId, wLinkId,
-                            bSecured);
+    return BuildFramePacket(CommandId_e::FormatRecorderMemory, {}, wSourceId, wDestinationId, wTransactionId,
+                            wLinkId, bSecured);
 }
 
 QByteArray TransmitterPacketBuilder::BuildForgetTimeCodeFramePacket(quint16 wSourceId, quint16 wDestinationId,

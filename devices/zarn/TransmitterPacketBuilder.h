@@ -67,8 +67,8 @@ public:
                                                   quint16 wTransactionId, quint16 wLinkId, bool bSecured);
     static QByteArray BuildFormatRecorderMemoryFramePacket(quint16 wSourceId, quint16 wDestinationId,
                                                            quint16 wTransactionId, quint16 wLinkId, bool bSecured);
-    static QByteArray BuildForgetTimeCodeFramePacket(quint16 wSourceId, quint16 wDestinationId, quint16 wTransactionId,
-                                                     quint16 wLinkId, bool bSecured);
+    static QByteArray BuildForgetTimeCodeFramePacket(quint16 wSourceId, quint16 wDestinationId,
+                                                     quint16 wTransactionId, quint16 wLinkId, bool bSecured);
     // Empty, with a warning, for a product without a heartbeat layout.
     static QByteArray BuildHeartbeatFramePacket(const Heartbeat_t* pHeartbeat, quint16 wSourceId,
                                                 quint16 wDestinationId, quint16 wTransactionId, quint16 wLinkId,

@@ -48,7 +48,8 @@ bool HasValidTrailer(const QByteArray& frame)
 
 } // namespace
 
-void TransmitterPacketParser::UnscrambleLinkId(const SecuredHeader_t& header, quint16& wTransactionId, quint16& wLinkId)
+void TransmitterPacketParser::UnscrambleLinkId(const SecuredHeader_t& header, quint16& wTransactionId,
+                                               quint16& wLinkId)
 {
     wTransactionId = WireField::ReadBig<quint16>(header.abTransactionId);
     const quint16 wObscured = static_cast<quint16>((header.byLinkIdHigh << 8) | header.byLinkIdLow);

@@ -36,7 +36,8 @@ void QFActionCreator::setDispatcher(QFAppDispatcher* pDispatcher)
     m_pDispatcher = pDispatcher;
     if (pDispatcher != nullptr)
     {
-        m_DispatcherDestroyed = connect(pDispatcher, &QObject::destroyed, this, &QFActionCreator::dispatcherChanged);
+        m_DispatcherDestroyed =
+            connect(pDispatcher, &QObject::destroyed, this, &QFActionCreator::dispatcherChanged);
     }
     Q_EMIT dispatcherChanged();
 }
@@ -53,8 +54,8 @@ bool QFActionCreator::registerSignals(QQmlEngine* pEngine)
         setDispatcher(QFAppDispatcher::instance(pEngine));
     }
     delete m_pSignalProxy;
-    m_pSignalProxy =
-        new QFSignalProxy([this](int iSignalIndex, void** ppArgs) { OnSignal(iSignalIndex, ppArgs); }, this);
+    m_pSignalProxy = new QFSignalProxy(
+        [this](int iSignalIndex, void** ppArgs) { OnSignal(iSignalIndex, ppArgs); }, this);
     const QMetaObject* pMeta = metaObject();
     bool bConnected = true;
     for (int i = QFActionCreator::staticMetaObject.methodCount(); i < pMeta->methodCount(); ++i)

@@ -24,7 +24,8 @@ QFAppDispatcher* QFAppDispatcher::instance(QQmlEngine* pEngine)
     {
         return nullptr;
     }
-    auto* pDispatcher = pEngine->findChild<QFAppDispatcher*>(s_sEngineDispatcherName, Qt::FindDirectChildrenOnly);
+    auto* pDispatcher =
+        pEngine->findChild<QFAppDispatcher*>(s_sEngineDispatcherName, Qt::FindDirectChildrenOnly);
     if (pDispatcher == nullptr)
     {
         pDispatcher = new QFAppDispatcher(pEngine);
@@ -40,8 +41,8 @@ void QFAppDispatcher::setHook(QFHook* pHook)
     m_pHook = pHook;
     if (pHook != nullptr)
     {
-        m_HookConnection =
-            connect(pHook, &QFHook::dispatched, this, &QFAppDispatcher::OnHookDispatched, Qt::DirectConnection);
+        m_HookConnection = connect(pHook, &QFHook::dispatched, this, &QFAppDispatcher::OnHookDispatched,
+                                   Qt::DirectConnection);
     }
 }
 

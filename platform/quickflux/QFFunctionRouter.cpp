@@ -11,7 +11,8 @@ const char* const s_szScriptError = "QuickFlux: the function failed:";
 
 } // namespace
 
-bool QFFunctionRouter::Call(QObject* pTarget, const QMetaObject& base, const QString& type, const QJSValue& message)
+bool QFFunctionRouter::Call(QObject* pTarget, const QMetaObject& base, const QString& type,
+                            const QJSValue& message)
 {
     if (!HasMethod(pTarget, base, type))
     {

@@ -13,8 +13,7 @@ const char* const s_szUnknownTarget = "MiddlewareList: applyTarget needs an acti
 } // namespace
 
 QFMiddlewareList::QFMiddlewareList(QQuickItem* pParent)
-    : QQuickItem(pParent),
-      m_pChain(new QFMiddlewareChain(this))
+    : QQuickItem(pParent), m_pChain(new QFMiddlewareChain(this))
 {
 }
 

@@ -1,8 +1,7 @@
 #include "platform/quickflux/QFSignalProxy.h"
 
 QFSignalProxy::QFSignalProxy(const Handler_t& handler, QObject* pParent)
-    : QObject(pParent),
-      m_Handler(handler)
+    : QObject(pParent), m_Handler(handler)
 {
 }
 

@@ -126,14 +126,14 @@ void QFStore::dispatch(const QString& type, const QJSValue& message)
 
 QQmlListProperty<QObject> QFStore::childrenList()
 {
-    return QQmlListProperty<QObject>(this, nullptr, &QFStore::AppendChild, &QFStore::ChildCount, &QFStore::ChildAt,
-                                     nullptr);
+    return QQmlListProperty<QObject>(this, nullptr, &QFStore::AppendChild, &QFStore::ChildCount,
+                                     &QFStore::ChildAt, nullptr);
 }
 
 QQmlListProperty<QFStore> QFStore::redispatchTargetsList()
 {
-    return QQmlListProperty<QFStore>(this, nullptr, &QFStore::AppendTarget, &QFStore::TargetCount, &QFStore::TargetAt,
-                                     &QFStore::ClearTargets);
+    return QQmlListProperty<QFStore>(this, nullptr, &QFStore::AppendTarget, &QFStore::TargetCount,
+                                     &QFStore::TargetAt, &QFStore::ClearTargets);
 }
 
 void QFStore::AppendChild(QQmlListProperty<QObject>* pList, QObject* pChild)

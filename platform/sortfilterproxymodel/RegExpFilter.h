@@ -13,8 +13,8 @@ class RegExpFilter : public RoleFilter
 {
     Q_OBJECT
     Q_PROPERTY(QString pattern READ pattern WRITE setPattern NOTIFY patternChanged)
-    Q_PROPERTY(
-        Qt::CaseSensitivity caseSensitivity READ caseSensitivity WRITE setCaseSensitivity NOTIFY caseSensitivityChanged)
+    Q_PROPERTY(Qt::CaseSensitivity caseSensitivity READ caseSensitivity WRITE setCaseSensitivity NOTIFY
+                   caseSensitivityChanged)
 
 public:
     explicit RegExpFilter(QObject* pParent = nullptr);

@@ -4,8 +4,7 @@ namespace qqsfpm
 {
 
 StringSorter::StringSorter(QObject* pParent)
-    : RoleSorter(pParent),
-      m_Collator(DefaultLocale())
+    : RoleSorter(pParent), m_Collator(DefaultLocale())
 {
     m_Collator.setCaseSensitivity(Qt::CaseInsensitive);
 }

@@ -26,9 +26,9 @@ public:
     using Parse_t = std::function<bool(const QByteArray&, quint32, Mode_e&, Packet_t&, quint32&)>;
 
     GatewayStreamDriver(Parse_t parse, Mode_e acceptedMode, quint32 dwMaxKept)
-        : m_Parse(std::move(parse)),
-          m_AcceptedMode(acceptedMode),
-          m_dwMaxKept(dwMaxKept)
+        : m_Parse(std::move(parse))
+        , m_AcceptedMode(acceptedMode)
+        , m_dwMaxKept(dwMaxKept)
     {
     }
 

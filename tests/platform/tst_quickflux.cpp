@@ -103,7 +103,10 @@ class QuickFluxTest : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
-    void initTestCase() { registerQuickFluxQmlTypes(); }
+    void initTestCase()
+    {
+        registerQuickFluxQmlTypes();
+    }
 
     void init()
     {
@@ -126,7 +129,8 @@ private Q_SLOTS:
     {
         QVERIFY(QMetaObject::invokeMethod(m_pActions, "ping", Q_ARG(QString, QStringLiteral("hi"))));
         QCOMPARE(Log(m_pRoot.get()), QStringList({"first:ping", "second:ping", "child A1:ping", "child A:ping",
-                                                  "child B:ping", "target:ping", "parent function:hi", "parent:ping"}));
+                                                  "child B:ping", "target:ping", "parent function:hi",
+                                                  "parent:ping"}));
     }
 
     void MiddlewareCanPassAnActionOnAfterADialog()

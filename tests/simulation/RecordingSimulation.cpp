@@ -5,8 +5,7 @@ namespace VRN::Test
 
 RecordingDevice::RecordingDevice(const QString& sId, bool bFailInit)
     : SimulatedDevice(QSharedPointer<DeviceAttributes>::create(RecordingController::s_sFamily), sId),
-      m_bFailInit(bFailInit),
-      m_pConnector(QSharedPointer<DummyConnector>::create(sId))
+      m_bFailInit(bFailInit), m_pConnector(QSharedPointer<DummyConnector>::create(sId))
 {
 }
 

@@ -84,10 +84,10 @@ private Q_SLOTS:
         const QList<ChargeDockListener::Frame_t> frames = FirstTick(listener, 1);
         QCOMPARE(frames.size(), 9);
 
-        const QByteArray expectedHeartbeat = Hex("11 22 00 03 11 5C 01 5C 5D 00 01 00 00 00 01 00 01 00 01") +
-                                             QByteArray("SIMVRN") + QByteArray(26, '\0') + Hex("01 00") +
-                                             QByteArray(18, '\0') + Hex("63 00 00 00 63 00 00 00 63 00 00 08") +
-                                             QByteArray(12, '\0') + Hex("02 00 00 E3 9C");
+        const QByteArray expectedHeartbeat =
+            Hex("11 22 00 03 11 5C 01 5C 5D 00 01 00 00 00 01 00 01 00 01") + QByteArray("SIMVRN") +
+            QByteArray(26, '\0') + Hex("01 00") + QByteArray(18, '\0') + Hex("63 00 00 00 63 00 00 00 63 00 00 08") +
+            QByteArray(12, '\0') + Hex("02 00 00 E3 9C");
         QCOMPARE(expectedHeartbeat.size(), 100);
         QCOMPARE(frames.at(0).packet, expectedHeartbeat);
 
@@ -198,13 +198,13 @@ private Q_SLOTS:
     void ATakenPortFailsTheDock()
     {
         QUdpSocket blocker;
-        QVERIFY(
-            blocker.bind(QHostAddress::AnyIPv4, ChargeDockListener::s_wHeartbeatPort, QUdpSocket::DontShareAddress));
+        QVERIFY(blocker.bind(QHostAddress::AnyIPv4, ChargeDockListener::s_wHeartbeatPort,
+                             QUdpSocket::DontShareAddress));
         SimulatedChargeDockController controller;
         ControllerRequests requests(controller);
         MessageCapture capture;
         QCOMPARE(requests.Add(Dock("9")), SimulatedDeviceController::Response_t(
-                                              SimulatedDeviceController::AddDeviceFailed, {"Failed to add device"}));
+                                               SimulatedDeviceController::AddDeviceFailed, {"Failed to add device"}));
         QCOMPARE(capture.Logged(MessageCapture::Warning,
                                 {"Failed to initialize simulated device", "zarnSimulatedChargeDock", "9"}),
                  1);

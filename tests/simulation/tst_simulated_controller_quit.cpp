@@ -21,7 +21,7 @@ private Q_SLOTS:
         VRN::Utils::SetAboutToQuitFlag();
         MessageCapture capture;
         const SimulatedDeviceController::Response_t expected{SimulatedDeviceController::AddDeviceFailed,
-                                                             {"Failed to add device"}};
+                                                              {"Failed to add device"}};
         QCOMPARE(requests.Add({{"deviceId", "a"}}), expected);
         QCOMPARE(capture.Logged(MessageCapture::Debug, {"Aborting the initialization of new device", "a"}), 1);
         QCOMPARE(controller.created.size(), 1);

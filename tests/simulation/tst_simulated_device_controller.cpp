@@ -153,8 +153,8 @@ private Q_SLOTS:
         ControllerRequests requests(controller);
         requests.Add(Settings("a"));
         const auto pDevice = Created(controller, 0);
-        const Response_t response =
-            bCommand ? requests.SendCommand("a", sNested, "mode", "2") : requests.SetConfig("a", sNested, "mode", "2");
+        const Response_t response = bCommand ? requests.SendCommand("a", sNested, "mode", "2")
+                                             : requests.SetConfig("a", sNested, "mode", "2");
         QCOMPARE(response, expected);
         if (expected.first != SimulatedDeviceController::Success)
         {

@@ -87,7 +87,10 @@ struct ServedGateway_t
     QSignalSpy relayed{&controller, &SimulatedDeviceController::DevicePayloadAvailable};
     GatewayTcpClient client;
 
-    bool Start(const QString& sId) { return requests.Add(Gateway(sId)) == Added(sId) && Connect(client); }
+    bool Start(const QString& sId)
+    {
+        return requests.Add(Gateway(sId)) == Added(sId) && Connect(client);
+    }
 };
 
 DevicePayload::Ptr_t TransmitterFrame(const QStringList& targets)
@@ -126,9 +129,9 @@ QByteArray ExpectedConfigReply(quint16 wSequence)
     // Name "YR-SIM", channel 14, power 255, retries 0 and 0, disconnect on idle 1, idle 30 s,
     // expiry 45 s, backlight on.
     const QByteArray record = QByteArray("YR-SIM") + QByteArray(26, '\0') + Hex("0E FF 00 00 00 01 00 1E 00 2D 01");
-    return GatewayPacketBuilder::BuildApplicationModePacket(AppCommand_e::ConfigReply,
-                                                            reinterpret_cast<const quint8*>(record.constData()),
-                                                            static_cast<quint16>(record.size()), wSequence);
+    return GatewayPacketBuilder::BuildApplicationModePacket(
+        AppCommand_e::ConfigReply, reinterpret_cast<const quint8*>(record.constData()),
+        static_cast<quint16>(record.size()), wSequence);
 }
 
 } // namespace
@@ -210,8 +213,9 @@ private Q_SLOTS:
 
         const QByteArray expected =
             Hex("56 52 56 52 00 60 00 01 00 43 52 AA BB CC DD EE FF C0 A8 00 02 FF FF FF 00 C0 A8 00 01") +
-            Hex("00 00 00 00 00") + QByteArray("YR-SIM") + QByteArray(26, '\0') + Hex("00 63") +
-            QByteArray("ZARN SimGateway") + QByteArray(1, '\0') + Hex("00 00 30 39 63 00 00 63 00 00 E2 5B");
+            Hex("00 00 00 00 00") +
+            QByteArray("YR-SIM") + QByteArray(26, '\0') + Hex("00 63") + QByteArray("ZARN SimGateway") +
+            QByteArray(1, '\0') + Hex("00 00 30 39 63 00 00 63 00 00 E2 5B");
         QCOMPARE(expected.size(), 96);
         for (const GatewayUdpProber::Datagram_t& reply : prober.ConfigReplies(1))
         {
@@ -335,8 +339,8 @@ private Q_SLOTS:
         QTest::newRow("two in one write") << QList<QByteArray>{query + metrics} << QList<quint16>{11, 12} << false;
         QTest::newRow("split over two writes")
             << QList<QByteArray>{query + metrics.left(5), metrics.mid(5)} << QList<quint16>{11, 12} << false;
-        QTest::newRow("noise before a packet")
-            << QList<QByteArray>{Hex("00 FF 02 41") + query} << QList<quint16>{11} << true;
+        QTest::newRow("noise before a packet") << QList<QByteArray>{Hex("00 FF 02 41") + query} << QList<quint16>{11}
+                                               << true;
         QTest::newRow("a bad CRC") << QList<QByteArray>{badCrc + metrics} << QList<quint16>{12} << true;
         QTest::newRow("false start") << QList<QByteArray>{falseStart + query} << QList<quint16>{11} << true;
         QTest::newRow("much noise") << QList<QByteArray>{QByteArray(70000, '\x55') + metrics} << QList<quint16>{12}
@@ -523,8 +527,8 @@ private Q_SLOTS:
         SimulatedGatewayController controller;
         ControllerRequests requests(controller);
         QCOMPARE(requests.Add(Gateway("1")), Added("1"));
-        const SimulatedDeviceController::Response_t inUse{SimulatedDeviceController::AddDeviceFailed,
-                                                          {"Device id already in use - zarnSimulatedGateway - 1"}};
+        const SimulatedDeviceController::Response_t inUse{
+            SimulatedDeviceController::AddDeviceFailed, {"Device id already in use - zarnSimulatedGateway - 1"}};
         QCOMPARE(requests.Add(Gateway("1", {{"port", 3030}})), inUse);
         QCOMPARE(controller.GetDeviceIds(), QStringList({"1"}));
         GatewayTcpClient client;
@@ -564,8 +568,9 @@ private Q_SLOTS:
                  1);
         QCOMPARE(ThreadCount(), nThreads);
         QVERIFY(!controller.HasDevice("2"));
-        QCOMPARE(requests.Remove("2"), SimulatedDeviceController::Response_t(SimulatedDeviceController::InvalidRequest,
-                                                                             {"Device id does not exist"}));
+        QCOMPARE(requests.Remove("2"),
+                 SimulatedDeviceController::Response_t(SimulatedDeviceController::InvalidRequest,
+                                                       {"Device id does not exist"}));
     }
 
     void AnEmptyIdCannotStart()
@@ -588,7 +593,7 @@ private Q_SLOTS:
         const int nThreads = ThreadCount();
         MessageCapture capture;
         QCOMPARE(gateway.requests.Remove("1"), SimulatedDeviceController::Response_t(SimulatedDeviceController::Success,
-                                                                                     {"Device removed successfully"}));
+                                                                             {"Device removed successfully"}));
         QTRY_VERIFY(!client.IsConnected());
         QTRY_COMPARE(ThreadCount(), nThreads - 1);
         QVERIFY(!HasQtWarnings(capture));

@@ -28,10 +28,7 @@ QByteArray Hex(const char* szHex)
 // Collects the frames a transmitter hands out.
 struct Frames_t
 {
-    explicit Frames_t(QObject* pSender)
-        : spy(pSender, SIGNAL(DevicePayloadAvailable(VRN::DevicePayload::Ptr_t)))
-    {
-    }
+    explicit Frames_t(QObject* pSender) : spy(pSender, SIGNAL(DevicePayloadAvailable(VRN::DevicePayload::Ptr_t))) {}
 
     QByteArray At(int nIndex) const { return spy.at(nIndex).at(0).value<DevicePayload::Ptr_t>()->data; }
     QByteArray Last() const { return At(static_cast<int>(spy.size()) - 1); }

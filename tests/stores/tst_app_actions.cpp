@@ -20,9 +20,10 @@ using VRN::AppActionTypes;
 namespace
 {
 
-const QStringList s_ActionNames = {
-    "SetStoreConfigRequest", "CheckForAppUpdate",    "StartAppUpdate",   "NotifyAppUpdateAvailable", "StartUpload",
-    "ImportFirwarePackets",  "DeleteFirmwarePacket", "StartApplication", "CloseApplication",         "ExportLogs"};
+const QStringList s_ActionNames = {"SetStoreConfigRequest", "CheckForAppUpdate", "StartAppUpdate",
+                                   "NotifyAppUpdateAvailable", "StartUpload", "ImportFirwarePackets",
+                                   "DeleteFirmwarePacket", "StartApplication", "CloseApplication",
+                                   "ExportLogs"};
 
 QStringList Keys(const QJSValue& message)
 {
@@ -121,28 +122,29 @@ private Q_SLOTS:
                       const char* szQmlCall, const QString& type, const QVariantMap& message) {
             QTest::newRow(szName) << emitAction << QString::fromLatin1(szQmlCall) << type << message;
         };
-        row("config with a number", [](AppActionCreator& a) { a.SetStoreConfigRequest("s", "item", 7); },
+        row(
+            "config with a number", [](AppActionCreator& a) { a.SetStoreConfigRequest("s", "item", 7); },
             "AppActions.SetStoreConfigRequest('s', 'item', 7)", "SetStoreConfigRequest",
             {{"szStoreId", "s"}, {"szItem", "item"}, {"value", 7}});
-        row("config with a map",
-            [](AppActionCreator& a) {
-                a.SetStoreConfigRequest("s", "item", QVariantMap{{"k", "v"}});
-            },
+        row(
+            "config with a map",
+            [](AppActionCreator& a) { a.SetStoreConfigRequest("s", "item", QVariantMap{{"k", "v"}}); },
             "AppActions.SetStoreConfigRequest('s', 'item', {k: 'v'})", "SetStoreConfigRequest",
             {{"szStoreId", "s"}, {"szItem", "item"}, {"value", QVariantMap{{"k", "v"}}}});
-        row("config with an empty text", [](AppActionCreator& a) { a.SetStoreConfigRequest("s", "item", ""); },
+        row(
+            "config with an empty text", [](AppActionCreator& a) { a.SetStoreConfigRequest("s", "item", ""); },
             "AppActions.SetStoreConfigRequest('s', 'item', '')", "SetStoreConfigRequest",
             {{"szStoreId", "s"}, {"szItem", "item"}, {"value", ""}});
-        row("upload",
-            [](AppActionCreator& a) {
-                a.StartUpload("lm", "uuid-1", {"D1", "D2"});
-            },
+        row(
+            "upload", [](AppActionCreator& a) { a.StartUpload("lm", "uuid-1", {"D1", "D2"}); },
             "AppActions.StartUpload('lm', 'uuid-1', ['D1', 'D2'])", "StartUpload",
             {{"storeId", "lm"}, {"manifestUuid", "uuid-1"}, {"devicesList", QVariantList{"D1", "D2"}}});
-        row("import", [](AppActionCreator& a) { a.ImportFirwarePackets("gw", {}); },
+        row(
+            "import", [](AppActionCreator& a) { a.ImportFirwarePackets("gw", {}); },
             "AppActions.ImportFirwarePackets('gw', [])", "ImportFirwarePackets",
             {{"storeId", "gw"}, {"fileUrlStrings", QVariantList()}});
-        row("delete", [](AppActionCreator& a) { a.DeleteFirmwarePacket("rec", "u", "1.2.3.4"); },
+        row(
+            "delete", [](AppActionCreator& a) { a.DeleteFirmwarePacket("rec", "u", "1.2.3.4"); },
             "AppActions.DeleteFirmwarePacket('rec', 'u', '1.2.3.4')", "DeleteFirmwarePacket",
             {{"storeId", "rec"}, {"manifestUuid", "u"}, {"version", "1.2.3.4"}});
         const QList<std::pair<const char*, void (AppActionCreator::*)()>> parameterless = {

@@ -68,95 +68,36 @@ private Q_SLOTS:
         auto row = [](const char* szName, const Operation_t& operation, const QStringList& keys,
                       const QStringList& gone = {}) { QTest::newRow(szName) << operation << keys << gone; };
 
-        row(
-            "append", [](QSListModel& m) { m.append(Row("G")); }, all + QStringList{"G"});
-        row(
-            "append a present key", [](QSListModel& m) { m.append(Row("A", "other")); }, all);
-        row(
-            "insert at the front", [](QSListModel& m) { m.insert(0, Row("X")); }, QStringList{"X"} + all);
-        row(
-            "insert at the end", [](QSListModel& m) { m.insert(6, Row("X")); }, all + QStringList{"X"});
-        row(
-            "insert out of range",
-            [](QSListModel& m) {
-                m.insert(7, Row("X"));
-                m.insert(-1, Row("Y"));
-            },
-            all);
-        row(
-            "insert a present key", [](QSListModel& m) { m.insert(2, Row("C")); }, all);
-        row("insert a list with repeats",
-            [](QSListModel& m) {
-                m.insert(2, Rows({"X", "Y", "X", "A"}));
-            },
+        row("append", [](QSListModel& m) { m.append(Row("G")); }, all + QStringList{"G"});
+        row("append a present key", [](QSListModel& m) { m.append(Row("A", "other")); }, all);
+        row("insert at the front", [](QSListModel& m) { m.insert(0, Row("X")); }, QStringList{"X"} + all);
+        row("insert at the end", [](QSListModel& m) { m.insert(6, Row("X")); }, all + QStringList{"X"});
+        row("insert out of range", [](QSListModel& m) { m.insert(7, Row("X")); m.insert(-1, Row("Y")); }, all);
+        row("insert a present key", [](QSListModel& m) { m.insert(2, Row("C")); }, all);
+        row("insert a list with repeats", [](QSListModel& m) { m.insert(2, Rows({"X", "Y", "X", "A"})); },
             {"A", "B", "X", "Y", "C", "D", "E", "F"});
         row("insert a list of one", [](QSListModel& m) { m.insert(1, Rows({"X"})); },
             {"A", "X", "B", "C", "D", "E", "F"});
-        row(
-            "insert a list of present keys",
-            [](QSListModel& m) {
-                m.insert(1, Rows({"A", "B"}));
-            },
-            all);
+        row("insert a list of present keys", [](QSListModel& m) { m.insert(1, Rows({"A", "B"})); }, all);
         row("remove from the middle", [](QSListModel& m) { m.remove(1, 2); }, {"A", "D", "E", "F"}, {"B", "C"});
         row("remove the last", [](QSListModel& m) { m.remove(5); }, {"A", "B", "C", "D", "E"}, {"F"});
-        row(
-            "remove out of range",
-            [](QSListModel& m) {
-                m.remove(0, 0);
-                m.remove(-1, 1);
-                m.remove(2, 5);
-            },
-            all);
+        row("remove out of range", [](QSListModel& m) { m.remove(0, 0); m.remove(-1, 1); m.remove(2, 5); }, all);
         row("move one backward", [](QSListModel& m) { m.move(5, 2, 1); }, {"A", "B", "F", "C", "D", "E"});
         row("move a block backward", [](QSListModel& m) { m.move(3, 0, 2); }, {"D", "E", "A", "B", "C", "F"});
         row("move a block forward", [](QSListModel& m) { m.move(1, 3, 2); }, {"A", "D", "E", "B", "C", "F"});
         row("move one to the end", [](QSListModel& m) { m.move(0, 5, 1); }, {"B", "C", "D", "E", "F", "A"});
-        row(
-            "move nowhere",
-            [](QSListModel& m) {
-                m.move(2, 2, 1);
-                m.move(4, 5, 2);
-                m.move(-1, 2, 1);
-            },
-            all);
-        row(
-            "move a negative count",
-            [](QSListModel& m) {
-                m.move(3, 1, -1);
-                m.move(1, 3, 0);
-            },
-            all);
+        row("move nowhere", [](QSListModel& m) { m.move(2, 2, 1); m.move(4, 5, 2); m.move(-1, 2, 1); }, all);
+        row("move a negative count", [](QSListModel& m) { m.move(3, 1, -1); m.move(1, 3, 0); }, all);
         row("set a new key", [](QSListModel& m) { m.set(0, Row("Z")); }, {"Z", "B", "C", "D", "E", "F"}, {"A"});
-        row(
-            "set another row's key", [](QSListModel& m) { m.set(0, Row("B")); }, all);
-        row(
-            "set at the count appends", [](QSListModel& m) { m.set(6, Row("G")); }, all + QStringList{"G"});
-        row("set past the count",
-            [](QSListModel& m) {
-                m.set(7, Row("G"));
-                m.set(-1, Row("H"));
-            },
-            all, {"G", "H"});
+        row("set another row's key", [](QSListModel& m) { m.set(0, Row("B")); }, all);
+        row("set at the count appends", [](QSListModel& m) { m.set(6, Row("G")); }, all + QStringList{"G"});
+        row("set past the count", [](QSListModel& m) { m.set(7, Row("G")); m.set(-1, Row("H")); }, all, {"G", "H"});
         row("set properties with another key", [](QSListModel& m) { m.setProperties(0, Row("Z")); }, all, {"Z"});
-        row("storage with repeats",
-            [](QSListModel& m) {
-                m.setStorage(Rows({"Q", "R", "Q", "A"}));
-            },
+        row("storage with repeats", [](QSListModel& m) { m.setStorage(Rows({"Q", "R", "Q", "A"})); },
             {"Q", "R", "A"}, {"B", "C"});
-        row(
-            "clear", [](QSListModel& m) { m.clear(); }, {}, all);
-        row("clear, then append",
-            [](QSListModel& m) {
-                m.clear();
-                m.append(Row("A"));
-            },
-            {"A"}, {"B"});
-        row("remove then insert",
-            [](QSListModel& m) {
-                m.remove(0, 3);
-                m.insert(1, Rows({"A", "B"}));
-            },
+        row("clear", [](QSListModel& m) { m.clear(); }, {}, all);
+        row("clear, then append", [](QSListModel& m) { m.clear(); m.append(Row("A")); }, {"A"}, {"B"});
+        row("remove then insert", [](QSListModel& m) { m.remove(0, 3); m.insert(1, Rows({"A", "B"})); },
             {"D", "A", "B", "E", "F"}, {"C"});
     }
 

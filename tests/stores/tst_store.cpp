@@ -63,6 +63,7 @@ QVariant WithValue(const QVariant& subItemMap, const QVariant& value)
     return changed;
 }
 
+
 } // namespace
 
 class StoreTest : public QObject
@@ -77,7 +78,10 @@ private Q_SLOTS:
         QVERIFY(AppActionCreator::GetInstance().registerSignals(m_pEngine.get()));
     }
 
-    void cleanupTestCase() { m_pEngine.reset(); }
+    void cleanupTestCase()
+    {
+        m_pEngine.reset();
+    }
 
     void init()
     {
@@ -85,7 +89,10 @@ private Q_SLOTS:
         m_pStore->bind(&AppActionCreator::GetInstance());
     }
 
-    void cleanup() { m_pStore.reset(); }
+    void cleanup()
+    {
+        m_pStore.reset();
+    }
 
     void InitMirrorsEveryTopLevelAttribute()
     {
@@ -104,10 +111,8 @@ private Q_SLOTS:
 
         QTest::newRow("own store") << QVariantMap{{"szStoreId", s_sStoreId}, {"szItem", s_sSelected}, {"value", "u-1"}}
                                    << "u-1";
-        QTest::newRow("other store") << QVariantMap{{"szStoreId", "otherStore"},
-                                                    {"szItem", s_sSelected},
-                                                    {"value", "u-1"}}
-                                     << "";
+        QTest::newRow("other store")
+            << QVariantMap{{"szStoreId", "otherStore"}, {"szItem", s_sSelected}, {"value", "u-1"}} << "";
         QTest::newRow("id in other case")
             << QVariantMap{{"szStoreId", "TestStore"}, {"szItem", s_sSelected}, {"value", "u-1"}} << "";
         QTest::newRow("no store id") << QVariantMap{{"szItem", s_sSelected}, {"value", "u-1"}} << "";
@@ -230,8 +235,7 @@ private Q_SLOTS:
         QTest::newRow("foreign id") << QVariant(foreign) << false << sIdMismatch << "";
         QTest::newRow("no id") << QVariant(withoutId) << false << sIdMismatch << "";
         QTest::newRow("other version") << QVariant(newer) << false
-                                       << "Failed to rehydrate store: Store version mismatch :  1"
-                                       << "";
+                                       << "Failed to rehydrate store: Store version mismatch :  1" << "";
     }
 
     void Rehydrate()

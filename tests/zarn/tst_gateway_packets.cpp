@@ -50,8 +50,8 @@ QByteArray ExampleConfigBytes()
 
 Payload::BroadcastConfigSet_t ExampleNetworkSettings()
 {
-    return Payload::BroadcastConfigSet_t(QStringLiteral("00:1a:2b:3c:4d:5e"), 0xC0A80032u, 0xFFFFFF00u, 0xC0A80001u, 0u,
-                                         0, QStringLiteral("GW1"));
+    return Payload::BroadcastConfigSet_t(QStringLiteral("00:1a:2b:3c:4d:5e"), 0xC0A80032u, 0xFFFFFF00u,
+                                         0xC0A80001u, 0u, 0, QStringLiteral("GW1"));
 }
 
 struct AppPacket_t
@@ -68,8 +68,9 @@ AppPacket_t ParseApp(const QByteArray& buffer, quint32 dwOffset = 0, Mode_e mode
 {
     AppPacket_t packet;
     packet.mode = mode;
-    packet.fFound = GatewayPacketParser::ParseNextApplicationModePacket(
-        buffer, dwOffset, packet.mode, packet.command, packet.wSequence, packet.payload, packet.dwNext);
+    packet.fFound = GatewayPacketParser::ParseNextApplicationModePacket(buffer, dwOffset, packet.mode, packet.command,
+                                                                        packet.wSequence, packet.payload,
+                                                                        packet.dwNext);
     return packet;
 }
 
@@ -154,16 +155,17 @@ private Q_SLOTS:
                                              << Hex("02 00 0A 02 00 03 00 4D 8D 1E") << 77 << 3 << QByteArray();
         QTest::newRow("message kill") << GatewayPacketBuilder::BuildTransmitterMessageKillPacket(&kill, 5)
                                       << Hex("02 00 0C 02 00 05 00 35 FF FF BF D3") << 53 << 5 << Hex("FF FF");
-        QTest::newRow("configuration set")
-            << GatewayPacketBuilder::BuildConfigSetPacket(&config, 7)
-            << Hex("02 00 35 02 00 07 00 20") + ExampleConfigBytes() + Hex("DE 3A") << 32 << 7 << ExampleConfigBytes();
-        QTest::newRow("metrics reply") << GatewayPacketBuilder::BuildMetricsReplyPacket(&metrics, 9)
-                                       << Hex("02 00 14 02 00 09 00 39 01 02 01 0A 30 39 00 00 00 03 73 39") << 57 << 9
-                                       << Hex("01 02 01 0A 30 39 00 00 00 03");
-        QTest::newRow("load message") << GatewayPacketBuilder::BuildTransmitterLoadMessagePacket(s_identifyFrame, 10,
-                                                                                                 30)
-                                      << Hex("02 00 1A 02 00 0A 00 34 01 1E") + s_identifyFrame + Hex("6D 48") << 52
-                                      << 10 << Hex("01 1E") + s_identifyFrame;
+        QTest::newRow("configuration set") << GatewayPacketBuilder::BuildConfigSetPacket(&config, 7)
+                                           << Hex("02 00 35 02 00 07 00 20") + ExampleConfigBytes() + Hex("DE 3A")
+                                           << 32 << 7 << ExampleConfigBytes();
+        QTest::newRow("metrics reply")
+            << GatewayPacketBuilder::BuildMetricsReplyPacket(&metrics, 9)
+            << Hex("02 00 14 02 00 09 00 39 01 02 01 0A 30 39 00 00 00 03 73 39") << 57 << 9
+            << Hex("01 02 01 0A 30 39 00 00 00 03");
+        QTest::newRow("load message")
+            << GatewayPacketBuilder::BuildTransmitterLoadMessagePacket(s_identifyFrame, 10, 30)
+            << Hex("02 00 1A 02 00 0A 00 34 01 1E") + s_identifyFrame + Hex("6D 48") << 52 << 10
+            << Hex("01 1E") + s_identifyFrame;
     }
 
     void ApplicationPacketsAreByteExactAndParseBack()
@@ -223,11 +225,11 @@ private Q_SLOTS:
         QTest::newRow("a query still arriving") << Hex("11 22") + query.left(9) << 0u << false << 2u << 0;
         QTest::newRow("a header still arriving") << Hex("AA 02 00 0A") << 0u << false << 1u << 0;
         QTest::newRow("no start byte") << Hex("00 01 03 04 05 06 07 08 09 0A 0B") << 0u << false << 11u << 0;
-        QTest::newRow("CRC FF FF taken on trust")
-            << Hex("02 00 0C 02 AB CD 12 34 56 78 FF FF") << 0u << true << 12u << 0xABCD;
+        QTest::newRow("CRC FF FF taken on trust") << Hex("02 00 0C 02 AB CD 12 34 56 78 FF FF") << 0u << true << 12u
+                                                  << 0xABCD;
         QTest::newRow("wrong CRC skipped") << badCrc + query << 0u << true << 20u << 1;
-        QTest::newRow("length below the header skipped")
-            << Hex("02 00 09 02 00 00 00 00 00") + query << 0u << true << 19u << 1;
+        QTest::newRow("length below the header skipped") << Hex("02 00 09 02 00 00 00 00 00") + query << 0u << true
+                                                         << 19u << 1;
         QTest::newRow("search starts at the offset") << query + query << 1u << true << 20u << 1;
         // A length field beyond any packet a gateway sends is a false start, not a reason to wait.
         QTest::newRow("false start FF FF before a query") << Hex("02 FF FF 02") + query << 0u << true << 14u << 1;
@@ -255,8 +257,8 @@ private Q_SLOTS:
 
     void ApplicationStreamYieldsPacketsInTurn()
     {
-        const QByteArray buffer = GatewayPacketBuilder::BuildConfigQueryPacket(1) + Hex("00") +
-                                  GatewayPacketBuilder::BuildMetricsQueryPacket(2) + Hex("02 00 0A");
+        const QByteArray buffer = GatewayPacketBuilder::BuildConfigQueryPacket(1) + Hex("00")
+                                + GatewayPacketBuilder::BuildMetricsQueryPacket(2) + Hex("02 00 0A");
         QList<int> sequences;
         quint32 dwOffset = 0;
         AppPacket_t packet;
@@ -292,8 +294,8 @@ private Q_SLOTS:
         QTest::newRow("configuration set")
             << GatewayPacketBuilder::BuildBroadcastConfigSetPacket(&settings, 2)
             << Hex("56 52 56 52 00 44 00 02 00 43 53 00 1A 2B 3C 4D 5E C0 A8 00 32 FF FF FF 00 C0 A8 00 01 00 00 00 00 "
-                   "00 47 57 31") +
-                   Zeros(29) + Hex("C1 58")
+                   "00 47 57 31")
+                   + Zeros(29) + Hex("C1 58")
             << 0x4353 << 2;
     }
 
@@ -381,15 +383,16 @@ private Q_SLOTS:
         QTest::addColumn<QByteArray>("built");
         QTest::addColumn<QByteArray>("expected");
 
-        QTest::newRow("read mode register")
-            << GatewayPacketBuilder::BuildReadRegisterPacket(Register_e::Mode) << Hex("24 52 52 20 31 33 0D");
-        QTest::newRow("set application mode")
-            << GatewayPacketBuilder::BuildSetApplicationModePacket() << Hex("24 52 57 20 31 33 2C 30 0D");
+        QTest::newRow("read mode register") << GatewayPacketBuilder::BuildReadRegisterPacket(Register_e::Mode)
+                                            << Hex("24 52 52 20 31 33 0D");
+        QTest::newRow("set application mode") << GatewayPacketBuilder::BuildSetApplicationModePacket()
+                                              << Hex("24 52 57 20 31 33 2C 30 0D");
         QTest::newRow("write register") << GatewayPacketBuilder::BuildWriteRegisterPacket(Register_e::SerialNumber, 255)
                                         << QByteArray("$RW 2,255\r");
-        QTest::newRow("register value") << GatewayPacketBuilder::BuildTerminalModePacket(
-                                               TerminalCommand_e::RegisterValue, Register_e::BootloaderRevision, 7)
-                                        << QByteArray("$REG,16,7\r");
+        QTest::newRow("register value")
+            << GatewayPacketBuilder::BuildTerminalModePacket(TerminalCommand_e::RegisterValue,
+                                                             Register_e::BootloaderRevision, 7)
+            << QByteArray("$REG,16,7\r");
     }
 
     void TerminalMessagesAreBuiltAsText()
@@ -410,29 +413,29 @@ private Q_SLOTS:
         QTest::addColumn<uint>("next");
 
         const QByteArray example = QByteArray("$REG,14,1\r$RE");
-        QTest::newRow("register value, then a partial one")
-            << example << 0u << true << 2 << 14 << QByteArray("1") << 10u;
+        QTest::newRow("register value, then a partial one") << example << 0u << true << 2 << 14 << QByteArray("1")
+                                                            << 10u;
         QTest::newRow("partial message waits") << example << 10u << false << 0 << 0 << QByteArray() << 10u;
         QTest::newRow("read") << QByteArray("xx$RR 13\r") << 0u << true << 0 << 13 << QByteArray() << 9u;
         QTest::newRow("write") << QByteArray("$RW 13,0\r") << 0u << true << 1 << 13 << QByteArray("0") << 9u;
-        QTest::newRow("unknown header skipped")
-            << QByteArray("$RX 1\r$REG,2,77\r") << 0u << true << 2 << 2 << QByteArray("77") << 16u;
+        QTest::newRow("unknown header skipped") << QByteArray("$RX 1\r$REG,2,77\r") << 0u << true << 2 << 2
+                                                << QByteArray("77") << 16u;
         QTest::newRow("letters skipped") << QByteArray("$RR abc\r$RR 5\r") << 0u << true << 0 << 5 << QByteArray()
                                          << 14u;
-        QTest::newRow("empty groups give register 0")
-            << QByteArray("$REG,,\r") << 0u << true << 2 << 0 << QByteArray() << 7u;
+        QTest::newRow("empty groups give register 0") << QByteArray("$REG,,\r") << 0u << true << 2 << 0 << QByteArray()
+                                                      << 7u;
         QTest::newRow("nothing but noise") << QByteArray("$RX 1\r") << 0u << false << 0 << 0 << QByteArray() << 6u;
         QTest::newRow("no dollar") << QByteArray("REG,1,2\r") << 0u << false << 0 << 0 << QByteArray() << 8u;
         QTest::newRow("empty buffer") << QByteArray() << 0u << false << 0 << 0 << QByteArray() << 0u;
         // An unclosed "$" is kept only while it could still be a message.
-        QTest::newRow("unclosed dollar waits")
-            << QByteArray("ab$") + QByteArray(30, '1') << 0u << false << 0 << 0 << QByteArray() << 2u;
-        QTest::newRow("100 bytes without CR dropped")
-            << QByteArray("$") + QByteArray(100, '1') << 0u << false << 0 << 0 << QByteArray() << 101u;
-        QTest::newRow("longest message accepted")
-            << QByteArray("$REG,1,") + QByteArray(56, '9') + "\r" << 0u << true << 2 << 1 << QByteArray(56, '9') << 64u;
-        QTest::newRow("one byte longer skipped")
-            << QByteArray("$REG,1,") + QByteArray(57, '9') + "\r" << 0u << false << 0 << 0 << QByteArray() << 65u;
+        QTest::newRow("unclosed dollar waits") << QByteArray("ab$") + QByteArray(30, '1') << 0u << false << 0 << 0
+                                               << QByteArray() << 2u;
+        QTest::newRow("100 bytes without CR dropped") << QByteArray("$") + QByteArray(100, '1') << 0u << false << 0 << 0
+                                                      << QByteArray() << 101u;
+        QTest::newRow("longest message accepted") << QByteArray("$REG,1,") + QByteArray(56, '9') + "\r" << 0u << true
+                                                  << 2 << 1 << QByteArray(56, '9') << 64u;
+        QTest::newRow("one byte longer skipped") << QByteArray("$REG,1,") + QByteArray(57, '9') + "\r" << 0u << false
+                                                 << 0 << 0 << QByteArray() << 65u;
     }
 
     void TerminalStreamSearch()
@@ -562,8 +565,8 @@ private Q_SLOTS:
         switch (kind)
         {
         case 0:
-            packet =
-                GatewayPacketBuilder::BuildApplicationModePacket(AppCommand_e::ConfigSet, pbData, quint16(size), 1);
+            packet = GatewayPacketBuilder::BuildApplicationModePacket(AppCommand_e::ConfigSet, pbData,
+                                                                      quint16(size), 1);
             break;
         case 1:
             packet = GatewayPacketBuilder::BuildTransmitterLoadMessagePacket(data, 1, 30);

@@ -152,8 +152,8 @@ private Q_SLOTS:
 
     void ConfigSetDecodesItsNetworkSettings()
     {
-        const QByteArray bytes =
-            Hex("00 1A 2B 3C 4D 5E C0 A8 00 32 FF FF FF 00 C0 A8 00 01 00 00 00 00 00 47 57 31") + Zeros(29);
+        const QByteArray bytes = Hex("00 1A 2B 3C 4D 5E C0 A8 00 32 FF FF FF 00 C0 A8 00 01 00 00 00 00 00 47 57 31")
+                               + Zeros(29);
         const Payload::BroadcastConfigSet_t settings(bytes);
         QCOMPARE(settings.sMacAddress, QStringLiteral("00:1a:2b:3c:4d:5e"));
         QCOMPARE(settings.dwIpAddress, 0xC0A80032u);

@@ -73,21 +73,19 @@ quint32 BuildUi(UiType_e uiType, const Ui_t& ui, bool* pKnown = nullptr)
 QVariantList SimulatedValues()
 {
     return {
-        98,         0x0203,     7,          0x0405, -61, // product, firmware, side version, hardware, RSSI
-        3,          1,          2,          1,      1,   // power, mute, charge, lock, encryption
-        3700,       4,          0x11,       -12,    15,       6,           1,  // voltage, reset, features, gain,
-                                                                               // channel, inner, LED
-        1000,       50,                                                        // sleep/wake interval and duration
-        606000000u, 470000000u, 698000000u, 25000,  0x8001u,                   // frequency, range, step, group mask
-        5,          2,          10,         20,     30,       40,          50, // PA power count, selected, levels
-        3,          1,          "Sim-TX",   4, // companding available, selected, name, UI type
-        87,         -250,       26,         1234,   2000,     1900,        1500, // battery
-        9,          512,        -5,         2, // outer power, heartbeat counter, MCU, faults
-        0x15,       6,                         // roll-off available, selected
-        2,          1,          1,          1,      1,        3,           5,    1,    1, true, // the ten UI values
-        true,       0x0C,       3,          5,      4320000u, 0xCAFEBABEu, 12,   0x0A, // recorder, jammers, mode, frame
-                                                                                       // rate, time code
-        2,          200,        true,       4,      720, // sample rate, hours, jammed, memory, duration
+        98, 0x0203, 7, 0x0405, -61,                        // product, firmware, side version, hardware, RSSI
+        3, 1, 2, 1, 1,                                     // power, mute, charge, lock, encryption
+        3700, 4, 0x11, -12, 15, 6, 1,                      // voltage, reset, features, gain, channel, inner, LED
+        1000, 50,                                          // sleep/wake interval and duration
+        606000000u, 470000000u, 698000000u, 25000, 0x8001u, // frequency, range, step, group mask
+        5, 2, 10, 20, 30, 40, 50,                          // PA power count, selected, levels
+        3, 1, "Sim-TX", 4,                                 // companding available, selected, name, UI type
+        87, -250, 26, 1234, 2000, 1900, 1500,              // battery
+        9, 512, -5, 2,                                     // outer power, heartbeat counter, MCU, faults
+        0x15, 6,                                           // roll-off available, selected
+        2, 1, 1, 1, 1, 3, 5, 1, 1, true,                   // the ten UI values
+        true, 0x0C, 3, 5, 4320000u, 0xCAFEBABEu, 12, 0x0A, // recorder, jammers, mode, frame rate, time code
+        2, 200, true, 4, 720,                              // sample rate, hours, jammed, memory, duration
     };
 }
 

@@ -142,7 +142,8 @@ private Q_SLOTS:
         QVERIFY(Device()->Init());
         QCOMPARE(Value(Item::sBootloaderVersion), QStringLiteral("1.10"));
         QVERIFY(!Device()->GetValue(DeviceItem::sIsUpdateable).toBool());
-        QCOMPARE(capture.Logged(MessageCapture::Warning, {GatewayDevice::s_sFailedToReadTerminalAttributes, "12345"}), 1);
+        QCOMPARE(capture.Logged(MessageCapture::Warning, {GatewayDevice::s_sFailedToReadTerminalAttributes, "12345"}),
+                 1);
         QCOMPARE(Device()->GetOperationMode(), Mode_e::Application);
     }
 
@@ -189,7 +190,8 @@ private Q_SLOTS:
         Emulator().SetSilent(true);
         MessageCapture capture;
         QVERIFY(!Device()->Init());
-        QCOMPARE(capture.Logged(MessageCapture::Warning, {GatewayDevice::s_sFailedToConfirmVrnGateway, Emulator().ConnectorId()}),
+        QCOMPARE(capture.Logged(MessageCapture::Warning,
+                                {GatewayDevice::s_sFailedToConfirmVrnGateway, Emulator().ConnectorId()}),
                  1);
         QCOMPARE(Device()->GetOperationMode(), Mode_e::None);
         const QByteArray raw = Emulator().RawFromHost();
@@ -218,7 +220,8 @@ private Q_SLOTS:
         Emulator().SendRaw(QByteArray(1024 * 1024, 'G'));
         QTRY_COMPARE(Device()->GetIncomingBufferSize(), GatewayDevice::s_nMaxIncomingBufferSize);
         QCOMPARE(
-            capture.Logged(MessageCapture::Warning, {GatewayDevice::s_sIncomingBufferFull, Emulator().ConnectorId()}), 1);
+            capture.Logged(MessageCapture::Warning, {GatewayDevice::s_sIncomingBufferFull, Emulator().ConnectorId()}),
+            1);
         QVERIFY(Device()->Init());
         QCOMPARE(Device()->GetIncomingBufferSize(), 0);
     }
@@ -274,8 +277,10 @@ private Q_SLOTS:
         QCOMPARE(pPayload->targetDeviceIds, QStringList{"42"});
         QCOMPARE(pPayload->data, s_relayedPayload);
         QCOMPARE(pPayload->settings.value(ZarnPayload::Settings::sRfChannel), QVariant(5u));
-        QCOMPARE(capture.Logged(MessageCapture::Debug, {GatewayDevice::s_sInvalidTransmitterFrameType, "5", "12345"}), 1);
-        QCOMPARE(capture.Logged(MessageCapture::Debug, {GatewayDevice::s_sTransmitterPayloadTooShort, "9", "12345"}), 1);
+        QCOMPARE(capture.Logged(MessageCapture::Debug, {GatewayDevice::s_sInvalidTransmitterFrameType, "5", "12345"}),
+                 1);
+        QCOMPARE(capture.Logged(MessageCapture::Debug, {GatewayDevice::s_sTransmitterPayloadTooShort, "9", "12345"}),
+                 1);
     }
 
     void FramesForTheRadioBecomeLoadMessages_data()

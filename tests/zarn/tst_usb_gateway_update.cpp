@@ -256,7 +256,8 @@ private Q_SLOTS:
         QVERIFY(!Device()->RequestFirmwareUpdate(sId));
         VerifyEndedWith(QStringList{GatewayDevice::s_sFwImageNotSendable});
         // Package ids are digest bytes, which the log quotes escaped: the line is known by its start.
-        QCOMPARE(capture.LoggedStartingWith(MessageCapture::Warning, {GatewayDevice::s_sFwImageNotSendable, "12345"}), 1);
+        QCOMPARE(capture.LoggedStartingWith(MessageCapture::Warning, {GatewayDevice::s_sFwImageNotSendable, "12345"}),
+                 1);
         QCOMPARE(Device()->GetOperationMode(), Mode_e::Application);
         // A sentinel packet shows that nothing went out before it.
         Device()->StopCurrentBroadcast();

@@ -30,8 +30,8 @@ struct Packet_t
 
 bool Parse(const QByteArray& buffer, quint32 dwOffset, Mode_e& mode, Packet_t& packet, quint32& dwNext)
 {
-    return GatewayPacketParser::ParseNextApplicationModePacket(buffer, dwOffset, mode, packet.command, packet.wSequence,
-                                                               packet.payload, dwNext);
+    return GatewayPacketParser::ParseNextApplicationModePacket(buffer, dwOffset, mode, packet.command,
+                                                               packet.wSequence, packet.payload, dwNext);
 }
 
 void CheckRebuild(const Packet_t& packet)
@@ -49,9 +49,9 @@ void CheckRebuild(const Packet_t& packet)
 
     Packet_t again;
     Mode_e mode = Mode_e::None;
-    Require(
-        GatewayPacketParser::ParseApplicationModePacket(rebuilt, mode, again.command, again.wSequence, again.payload),
-        "a rebuilt packet is accepted");
+    Require(GatewayPacketParser::ParseApplicationModePacket(rebuilt, mode, again.command, again.wSequence,
+                                                            again.payload),
+            "a rebuilt packet is accepted");
     Require(again.SameFields(packet), "decode(encode(decode(x))) = decode(x)");
 }
 

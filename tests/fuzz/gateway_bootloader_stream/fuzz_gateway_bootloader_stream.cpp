@@ -33,9 +33,7 @@ QByteArray Acknowledgement(AckCode_e ackCode)
 {
     QByteArray bytes;
     bytes.append(char(Constants_t::byStart)).append(char(Constants_t::byAckMarker)).append(char(ackCode));
-    bytes.append(char(Constants_t::byAckFiller))
-        .append(char(Constants_t::byAckFiller))
-        .append(char(Constants_t::byAckEnd));
+    bytes.append(char(Constants_t::byAckFiller)).append(char(Constants_t::byAckFiller)).append(char(Constants_t::byAckEnd));
     return bytes;
 }
 
@@ -63,7 +61,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    VRN::Fuzz::GatewayStreamDriver<Packet_t>::FeedWholeAndInPieces(data, size, Parse, Mode_e::Bootloader,
-                                                                   Constants_t::dwAckLength, Check);
+    VRN::Fuzz::GatewayStreamDriver<Packet_t>::FeedWholeAndInPieces(
+        data, size, Parse, Mode_e::Bootloader, Constants_t::dwAckLength, Check);
     return 0;
 }

@@ -56,8 +56,8 @@ void CheckRebuild(const Packet_t& packet)
 {
     using VRN::Fuzz::Require;
     Require(packet.consumed.endsWith('\r'), "a message ends at its carriage return");
-    Require(packet.command == Command_e::RegisterValue || packet.command == Command_e::ReadRegister ||
-                packet.command == Command_e::WriteRegister,
+    Require(packet.command == Command_e::RegisterValue || packet.command == Command_e::ReadRegister
+                || packet.command == Command_e::WriteRegister,
             "a known command");
     Require(packet.command != Command_e::ReadRegister || packet.value.isEmpty(), "a read carries no value");
     quint8 byValue = 0;
@@ -65,8 +65,8 @@ void CheckRebuild(const Packet_t& packet)
     {
         return;
     }
-    const QByteArray rebuilt = GatewayPacketBuilder::BuildTerminalModePacket(
-        packet.command, static_cast<Register_e>(packet.wRegister), byValue);
+    const QByteArray rebuilt =
+        GatewayPacketBuilder::BuildTerminalModePacket(packet.command, static_cast<Register_e>(packet.wRegister), byValue);
     Packet_t again;
     Mode_e mode = Mode_e::None;
     Require(GatewayPacketParser::ParseTerminalModePacket(rebuilt, mode, again.command, again.wRegister, again.value),
@@ -84,7 +84,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    VRN::Fuzz::GatewayStreamDriver<Packet_t>::FeedWholeAndInPieces(data, size, Parse, Mode_e::Terminal,
-                                                                   Constants_t::dwMaxMessageLength, CheckRebuild);
+    VRN::Fuzz::GatewayStreamDriver<Packet_t>::FeedWholeAndInPieces(
+        data, size, Parse, Mode_e::Terminal, Constants_t::dwMaxMessageLength, CheckRebuild);
     return 0;
 }

@@ -20,7 +20,8 @@ const QString s_sClient = QStringLiteral("client");
 
 bool Same(const Request_t& first, const Request_t& second)
 {
-    return first.command == second.command && first.wSequence == second.wSequence && first.payload == second.payload;
+    return first.command == second.command && first.wSequence == second.wSequence &&
+           first.payload == second.payload;
 }
 
 QList<Request_t> Feed(const QByteArray& bytes, int nPiece)
@@ -46,8 +47,8 @@ void CheckRebuild(const Request_t& request)
         static_cast<quint16>(request.payload.size()), request.wSequence);
     Request_t again;
     Mode_e mode = Mode_e::None;
-    Require(VRN::Zarn::GatewayPacketParser::ParseApplicationModePacket(rebuilt, mode, again.command, again.wSequence,
-                                                                       again.payload),
+    Require(VRN::Zarn::GatewayPacketParser::ParseApplicationModePacket(rebuilt, mode, again.command,
+                                                                       again.wSequence, again.payload),
             "a rebuilt request is accepted");
     Require(Same(again, request), "a rebuilt request reads back the same");
 }

@@ -93,8 +93,8 @@ bool ChargeDockListener::DecodePacket(const QByteArray& packet, Frame_t& frame)
             return false;
         }
         frame.dwDockId = qFromLittleEndian<quint32>(bytes.constData() + s_nDockIdOffset);
-        return Zarn::ChargeDockPacketParser::ParseFramePacket(bytes, frame.command, frame.wTransactionId, frame.wLinkId,
-                                                              frame.record);
+        return Zarn::ChargeDockPacketParser::ParseFramePacket(bytes, frame.command, frame.wTransactionId,
+                                                              frame.wLinkId, frame.record);
     }
     return false;
 }

@@ -12,8 +12,7 @@ constexpr int s_nResponseTimeout = 10000;
 } // namespace
 
 ControllerRequests::ControllerRequests(SimulatedDeviceController& controller)
-    : m_Controller(controller),
-      m_Spy(&controller, &SimulatedDeviceController::OperationCompleted)
+    : m_Controller(controller), m_Spy(&controller, &SimulatedDeviceController::OperationCompleted)
 {
 }
 

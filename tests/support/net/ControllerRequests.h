@@ -18,7 +18,8 @@ public:
 
     Response_t Add(const QVariantMap& settings);
     Response_t Remove(const QString& sDeviceId);
-    Response_t SetConfig(const QString& sDeviceId, const QString& sNested, const QString& sItem, const QString& sValue);
+    Response_t SetConfig(const QString& sDeviceId, const QString& sNested, const QString& sItem,
+                         const QString& sValue);
     Response_t SendCommand(const QString& sDeviceId, const QString& sNested, const QString& sItem,
                            const QString& sValue);
 

@@ -57,7 +57,7 @@ void GatewayUdpProber::OnReadyRead()
         datagram.wSenderPort = static_cast<quint16>(received.senderPort());
         datagram.bytes = received.data();
         datagram.bValid = Zarn::GatewayPacketParser::ParseBroadcastPacket(datagram.bytes, datagram.command,
-                                                                          datagram.wSequence, datagram.payload);
+                                                                         datagram.wSequence, datagram.payload);
         m_Datagrams.append(datagram);
     }
 }
