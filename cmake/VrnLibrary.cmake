@@ -11,8 +11,10 @@ endfunction()
 
 # A QtTest executable registered with CTest. Tests labelled "net" run inside the private
 # network namespace of tools/netns-run, so they never touch the machine's real interfaces.
+# ENVIRONMENT adds variables to the test's environment (for example the namespace's addresses,
+# VRN_NETNS_ADDR_A=192.168.0.1/24).
 function(vrn_add_test name)
-  cmake_parse_arguments(ARG "" "TIMEOUT" "SOURCES;LIBS;LABELS" ${ARGN})
+  cmake_parse_arguments(ARG "" "TIMEOUT" "SOURCES;LIBS;LABELS;ENVIRONMENT" ${ARGN})
   if(NOT ARG_SOURCES)
     set(ARG_SOURCES "${name}.cpp")
   endif()
@@ -26,8 +28,9 @@ function(vrn_add_test name)
   if(NOT ARG_TIMEOUT)
     set(ARG_TIMEOUT 120)
   endif()
+  set(environment "QT_QPA_PLATFORM=offscreen" "QT_LOGGING_RULES=" ${ARG_ENVIRONMENT})
   set_tests_properties(${name} PROPERTIES
     LABELS "${ARG_LABELS}"
     TIMEOUT ${ARG_TIMEOUT}
-    ENVIRONMENT "QT_QPA_PLATFORM=offscreen;QT_LOGGING_RULES=")
+    ENVIRONMENT "${environment}")
 endfunction()

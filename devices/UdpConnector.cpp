@@ -4,7 +4,10 @@
 #include "devices/SocketTransfer.h"
 
 #include <QNetworkDatagram>
+#include <QNetworkProxy>
 #include <QUdpSocket>
+
+#include <algorithm>
 
 namespace VRN
 {
@@ -15,6 +18,13 @@ namespace
 quint16 ToPort(const QVariant& value)
 {
     return static_cast<quint16>(value.toUInt());
+}
+
+bool HasAddress(const QNetworkInterface& networkInterface, const QHostAddress& address)
+{
+    const QList<QNetworkAddressEntry> entries = networkInterface.addressEntries();
+    return std::any_of(entries.cbegin(), entries.cend(),
+                       [&](const QNetworkAddressEntry& entry) { return entry.ip() == address; });
 }
 
 QList<QNetworkInterface> MulticastInterfaces()
@@ -204,6 +214,9 @@ bool UdpConnector::SendFrom(const QNetworkInterface& networkInterface, const QBy
     const quint16 wDestinationPort = ToPort(GetValue(Attributes::Item::sDestinationPort));
 
     QUdpSocket socket;
+    // Datagrams go straight onto the local network; asking the system for a proxy per datagram
+    // would cost more than sending it.
+    socket.setProxy(QNetworkProxy::NoProxy);
     if (!socket.bind(sender, wSenderPort))
     {
         Utils::LogWarning(
@@ -211,7 +224,13 @@ bool UdpConnector::SendFrom(const QNetworkInterface& networkInterface, const QBy
         return false;
     }
     QNetworkDatagram datagram(bytes);
-    datagram.setInterfaceIndex(static_cast<uint>(networkInterface.index()));
+    // Linux gives a datagram sent through a named interface that interface's own address as its
+    // source. A fixed sender address that belongs to another interface must stay the source (the
+    // peer answers it), so such a datagram takes the way the routes give its bound address.
+    if (sSenderIp.isEmpty() || HasAddress(networkInterface, sender))
+    {
+        datagram.setInterfaceIndex(static_cast<uint>(networkInterface.index()));
+    }
     datagram.setDestination(destination, wDestinationPort);
     const qint64 nWritten = socket.writeDatagram(datagram);
     socket.flush();

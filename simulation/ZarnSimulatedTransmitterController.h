@@ -1,0 +1,23 @@
+#pragma once
+
+#include "simulation/SimulatedDeviceController.h"
+
+namespace VRN::Zarn
+{
+
+// Simulated ZARN transmitters. They work on the controller's thread.
+class SimulatedTransmitterController : public SimulatedDeviceController
+{
+    Q_OBJECT
+
+public:
+    SimulatedTransmitterController();
+    ~SimulatedTransmitterController() override;
+
+    QString GetFamily() const override;
+
+protected:
+    SimulatedDevice::Ptr_t CreateDevice(const QVariantMap& settings) override;
+};
+
+} // namespace VRN::Zarn
