@@ -19,7 +19,6 @@ namespace
 {
 
 constexpr int s_iWaitMs = 20000;
-constexpr uint32_t s_dwGiveUpMs = 50;
 constexpr int s_iRebootMs = 100;
 
 // Every package of a family carries the same images, which every plugged device of the family
@@ -114,7 +113,7 @@ bool AppTestRig::giveUpStalledUpdate(QObject* pStore, const QString& sDeviceId)
     const auto pDevice = pFamily->GetDeviceController()->GetDevice(sDeviceId).dynamicCast<Crc16Device>();
     if (!pDevice)
         return false;
-    pDevice->SetUpdateInactivityTimeout(s_dwGiveUpMs);
+    pDevice->GetUpdateSession().OnLinkLost();
     return true;
 }
 

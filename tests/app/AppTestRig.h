@@ -40,7 +40,7 @@ public:
     // The device stops answering in the middle of its next update, which then runs until the
     // device's inactivity time-out.
     Q_INVOKABLE void stallUpdates(const QString& sUsbSerial);
-    // Shortens the inactivity time-out of the store's device, so that its stalled update fails now.
+    // Ends the stalled update of the store's device now, as a lost link ends it.
     Q_INVOKABLE bool giveUpStalledUpdate(QObject* pStore, const QString& sDeviceId);
     // The device refuses the images of its next update, so the update fails with its reason.
     Q_INVOKABLE void refuseImages(const QString& sUsbSerial);

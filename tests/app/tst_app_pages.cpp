@@ -1,6 +1,5 @@
 #include "Application/Resources/AppFonts.h"
 #include "Application/Resources/AppStyle.h"
-#include "devices/serial/FwUpdateRecovery.h"
 #include "platform/qsyncable/QSyncableQmlTypes.h"
 #include "platform/quickflux/QuickFluxQmlTypes.h"
 #include "platform/sortfilterproxymodel/SortFilterProxyModelQmlTypes.h"
@@ -27,8 +26,6 @@ namespace
 
 // Devices come and go in tests within a few scanner periods.
 constexpr unsigned int s_dwScanPeriod = 50;
-constexpr uint32_t s_dwRecoveryPoll = 20;
-constexpr uint32_t s_dwRecoveryWait = 5000;
 
 } // namespace
 
@@ -57,8 +54,6 @@ public Q_SLOTS:
         m_pRig = std::make_unique<VRN::Test::AppTestRig>(*m_pUsbRoot);
         QCoreApplication::setOrganizationName(AppVersion::GetOrganizationName());
         VRN::LoggerStore::GetInstance();
-        // A device that reboots after its update is asked for its version again within moments.
-        VRN::FwUpdateRecovery::SetTimings({s_dwRecoveryPoll, s_dwRecoveryPoll, s_dwRecoveryWait});
         VRN::AppStore& appStore = VRN::AppStore::GetInstance();
         for (QObject* pStore : {appStore.GetZarnGatewayStore(), appStore.GetLm60TransmitterStore(),
                                 appStore.GetCorvidChargeDockStore(), appStore.GetRecorderStore()})

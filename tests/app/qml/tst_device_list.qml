@@ -164,7 +164,7 @@ TestCase {
         QmlRig.stallUpdates("LM60A4711")
         mouseClick(button)
         tryCompare(Lm60TransmitterStore, "updating", true, 20000)
-        compare(button.active, false)
+        tryCompare(button, "active", false)
         mouseMove(button, button.width / 2 + 1, button.height / 2)
         tryVerify(() => tipsShown(page).length === 1)
         compare(tipsShown(page), ["updateInProgressTip"])

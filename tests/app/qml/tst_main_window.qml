@@ -145,7 +145,8 @@ TestCase {
         const packageId = Lm60TransmitterStore.fwModel.get(0).modelUuid
         AppActions.StartUpload("lm60transmitterstore", packageId, ["4711"])
         tryCompare(Lm60TransmitterStore, "updating", true, 20000)
-        compare(window.closing, false)
+        // The store tells of the change once the device's attributes have reached it.
+        tryCompare(window, "closing", false)
 
         // Refused, and asked; "No" keeps the window, and asks again next time.
         window.close()
