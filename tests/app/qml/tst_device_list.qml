@@ -219,7 +219,7 @@ TestCase {
         list.positionViewAtIndex(2, ListView.Beginning)
         tryVerify(() => Support.rowOf(page, "10") !== null)
         verify(!Support.rowOf(page, "10").ticked)
-        compare(selectAll.checkState, Qt.PartiallyChecked)
+        tryCompare(selectAll, "checkState", Qt.PartiallyChecked)
     }
 
     function test_updateSelectedSendsTheTickedDevicesThatArePresent() {
