@@ -1,0 +1,106 @@
+#include "tests/support/TemporaryHome.h"
+#include "tests/support/ui/RunningApplication.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QTest>
+
+#include <algorithm>
+#include <cstdio>
+#include <vector>
+
+#include <unistd.h>
+
+// The real program under Xvfb in the private network: time from its start to its first frame
+// against an empty Qt Quick window started the same way, and its CPU share while it idles with
+// no devices.
+namespace
+{
+
+constexpr int s_iStarts = 3;
+constexpr int s_iIdleMs = 30000;
+constexpr int s_iSettleMs = 2000;
+
+int RunInNamespace(char** argv)
+{
+    std::vector<char*> args{const_cast<char*>(VRN_NETNS_RUN)};
+    for (char** pArg = argv; *pArg != nullptr; ++pArg)
+        args.push_back(*pArg);
+    args.push_back(nullptr);
+    execv(VRN_NETNS_RUN, args.data());
+    std::perror("tools/netns-run");
+    return 1;
+}
+
+// User and system time of the process so far, in clock ticks; -1 when it cannot be read.
+qint64 CpuTicks(qint64 nPid)
+{
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(nPid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return -1;
+    const QByteArray line = stat.readAll();
+    // The fields after the command name, which is in parentheses and may hold spaces.
+    const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
+    if (fields.size() < 13)
+        return -1;
+    return fields.at(11).toLongLong() + fields.at(12).toLongLong();
+}
+
+double MedianMs(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values.at(values.size() / 2);
+}
+
+// Start-to-first-frame times in milliseconds; empty when a start failed.
+std::vector<double> StartTimes(const QString& sExecutable)
+{
+    std::vector<double> times;
+    for (int i = 0; i < s_iStarts; ++i)
+    {
+        VRN::Test::TemporaryHome home;
+        VRN::Test::RunningApplication app;
+        if (!app.Start(sExecutable, home.Environment()))
+        {
+            std::fprintf(stderr, "%s: %s\n", qPrintable(sExecutable), qPrintable(app.Error()));
+            return {};
+        }
+        times.push_back(static_cast<double>(app.FirstFrameAt() - app.StartedAt()) / 1e6);
+    }
+    return times;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (qEnvironmentVariable("VRN_NETNS") != QLatin1String("1"))
+        return RunInNamespace(argv);
+    QCoreApplication application(argc, argv);
+
+    const std::vector<double> bare = StartTimes(QStringLiteral(VRN_BARE_WINDOW));
+    const std::vector<double> program = StartTimes(QStringLiteral(VRN_APP_EXECUTABLE));
+    if (bare.empty() || program.empty())
+        return 1;
+    const double fBareMs = MedianMs(bare);
+    const double fProgramMs = MedianMs(program);
+    std::printf("start to first frame (median of %d): program %.0f ms, empty window %.0f ms, ratio %.2f"
+                " (targets: under 2x and under 1000 ms)\n",
+                s_iStarts, fProgramMs, fBareMs, fProgramMs / fBareMs);
+
+    VRN::Test::TemporaryHome home;
+    VRN::Test::RunningApplication app;
+    if (!app.Start(QStringLiteral(VRN_APP_EXECUTABLE), home.Environment()))
+        return 1;
+    QTest::qWait(s_iSettleMs);
+    const qint64 nPid = app.Process().processId();
+    const qint64 nBefore = CpuTicks(nPid);
+    QTest::qWait(s_iIdleMs);
+    const qint64 nAfter = CpuTicks(nPid);
+    if (nBefore < 0 || nAfter < 0)
+        return 1;
+    const double fCpuSeconds = static_cast<double>(nAfter - nBefore) / static_cast<double>(sysconf(_SC_CLK_TCK));
+    std::printf("idle with no devices for %d s: %.2f %% of one core (target under 0.5 %%)\n", s_iIdleMs / 1000,
+                100.0 * fCpuSeconds * 1000.0 / s_iIdleMs);
+    return 0;
+}
