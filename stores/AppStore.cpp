@@ -2,6 +2,7 @@
 
 #include "stores/AppActionTypes.h"
 #include "stores/AppVersion.h"
+#include "stores/CorvidChargeDockStore.h"
 #include "stores/FamilyStore.h"
 #include "stores/MaintenanceTool.h"
 
@@ -153,6 +154,7 @@ void AppStore::CreateFamilyStores()
     // (m_pLm60TransmitterStore), Corvid charge dock (m_pCorvidChargeDockStore), recorder
     // (m_pRecorderStore). Everything else (ownership, session hydrators, change connections,
     // firmware folders) follows from GetFamilyStores().
+    m_pCorvidChargeDockStore = new CorvidChargeDockStore(this);
 }
 
 QList<AppStore::FamilyStore_t> AppStore::GetFamilyStores() const
