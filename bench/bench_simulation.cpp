@@ -5,6 +5,7 @@
 // run, as a share of one core; the target is under 10%. It runs inside the private network
 // namespace of tools/netns-run, starting itself through it when needed.
 
+#include "bench/BenchSimulation.h"
 #include "simulation/ZarnSimulatedChargeDockController.h"
 #include "simulation/ZarnSimulatedGatewayController.h"
 #include "simulation/ZarnSimulatedTransmitterController.h"
@@ -27,6 +28,7 @@ namespace
 {
 
 using VRN::SimulatedDeviceController;
+using namespace VRN::Bench;
 
 constexpr int s_nDocks = 50;
 constexpr int s_nGateways = 4;
@@ -36,68 +38,6 @@ constexpr int s_nDefaultSeconds = 60;
 constexpr int s_nWarmUpMs = 3000;
 constexpr double s_dTargetShare = 0.10;
 const QHostAddress s_gatewayAddress(QStringLiteral("192.168.0.2"));
-
-// Restarts the benchmark inside the namespace, with the addresses the simulators expect.
-int RunInNamespace(char** argv)
-{
-    setenv("VRN_NETNS_ADDR_A", "192.168.0.1/24", 1);
-    setenv("VRN_NETNS_ADDR_B", "192.168.0.2/24", 1);
-    std::vector<char*> args{const_cast<char*>(VRN_NETNS_RUN)};
-    for (char** pArg = argv; *pArg != nullptr; ++pArg)
-    {
-        args.push_back(*pArg);
-    }
-    args.push_back(nullptr);
-    execv(VRN_NETNS_RUN, args.data());
-    std::perror("tools/netns-run");
-    return 1;
-}
-
-struct CpuTime_t
-{
-    double dUser = 0.0;
-    double dSystem = 0.0;
-};
-
-CpuTime_t CpuSeconds()
-{
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    const auto seconds = [](const timeval& time) {
-        return static_cast<double>(time.tv_sec) + static_cast<double>(time.tv_usec) / 1e6;
-    };
-    return {seconds(usage.ru_utime), seconds(usage.ru_stime)};
-}
-
-void RunFor(int nMilliseconds)
-{
-    QEventLoop loop;
-    QTimer::singleShot(nMilliseconds, &loop, &QEventLoop::quit);
-    loop.exec();
-}
-
-// Adds one device per settings map and counts the successes.
-int AddAll(SimulatedDeviceController& controller, const QList<QVariantMap>& devices)
-{
-    int nAdded = 0;
-    int nAnswers = 0;
-    QEventLoop loop;
-    QObject::connect(&controller, &SimulatedDeviceController::OperationCompleted, &loop,
-                     [&](const SimulatedDeviceController::Response_t& response) {
-                         nAdded += response.first == SimulatedDeviceController::Success ? 1 : 0;
-                         if (++nAnswers == devices.size())
-                         {
-                             loop.quit();
-                         }
-                     });
-    for (const QVariantMap& settings : devices)
-    {
-        controller.RequestAddDevice(settings);
-    }
-    QTimer::singleShot(30000, &loop, &QEventLoop::quit);
-    loop.exec();
-    return nAdded;
-}
 
 // A TCP client of one gateway that reads and counts what arrives.
 struct DrainingClient_t
@@ -118,7 +58,7 @@ int main(int argc, char** argv)
 {
     if (qEnvironmentVariable("VRN_NETNS") != QLatin1String("1"))
     {
-        return RunInNamespace(argv);
+        return RunInNamespace(VRN_NETNS_RUN, argv);
     }
     QCoreApplication app(argc, argv);
     QLoggingCategory::setFilterRules(QStringLiteral("*.debug=false"));

@@ -39,12 +39,12 @@ constexpr quint16 s_wCommandPort = 2200;
 constexpr int s_nDiscoveryDockIdOffset = 32;
 constexpr int s_nFrameDockIdOffset = 4;
 
-const QStringList s_DeviceProperties{DockItem::sHasEthernet,         DockItem::sEthMacAddress,
-                                     DockItem::sBayCount,            DeviceItem::sFirmwareVersion,
-                                     DockItem::sBootloaderVersion,   DockItem::sHardwareVersion,
-                                     DockItem::sPartNumber};
-const QStringList s_DeviceConfig{DockItem::sName,         DockItem::sDhcpEnabled,   DockItem::sEthIpAddress,
-                                 DockItem::sEthGatewayIp, DockItem::sEthSubnetMask};
+const QStringList s_DeviceProperties{DockItem::sConnectorProtocol, DockItem::sHasEthernet,
+                                     DockItem::sEthMacAddress,      DockItem::sBayCount,
+                                     DeviceItem::sFirmwareVersion,  DockItem::sBootloaderVersion,
+                                     DockItem::sHardwareVersion,    DockItem::sPartNumber};
+const QStringList s_DeviceConfig{DockItem::sName,          DockItem::sLinkId,        DockItem::sDhcpEnabled,
+                                 DockItem::sEthIpAddress,  DockItem::sEthGatewayIp,  DockItem::sEthSubnetMask};
 const QStringList s_DeviceStatus{DockItem::sCurrent, DockItem::sHeartbeatCounter, DockItem::sTimeCodeJamActive};
 
 const QStringList s_BayProperties{BayItem::sHasRecordingSupport};
@@ -387,10 +387,9 @@ void ChargeDockDevice::ApplyDeviceHeartbeat(const QByteArray& record, quint16 wL
     values.insert(DockItem::sLinkId, wLinkId);
     const QSharedPointer<DeviceAttributes> pAttributes = GetAttributes();
 
-    ItemViewList_t changes =
-        pAttributes->SetValues(Views({}, QStringList{DockItem::sConnectorProtocol} + s_DeviceProperties, values), false);
+    ItemViewList_t changes = pAttributes->SetValues(Views({}, s_DeviceProperties, values), false);
     changes += pAttributes->SetSubItemValues(ChargeDockHeartbeatValues::DeviceSubItemValues(heartbeat), false);
-    changes += pAttributes->SetValues(Views({}, s_DeviceConfig + QStringList{DockItem::sLinkId}, values), false);
+    changes += pAttributes->SetValues(Views({}, s_DeviceConfig, values), false);
     changes += pAttributes->SetValues(Views({}, s_DeviceStatus, values), false);
     AddBayMaps(heartbeat.byBayCount);
     Q_EMIT AttributesUpdated(GetFamily(), GetId(), changes);

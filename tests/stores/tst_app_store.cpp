@@ -65,6 +65,34 @@ void WriteFile(const QString& sPath, const QByteArray& content)
     QCOMPARE(file.write(content), content.size());
 }
 
+// The family stores the application store made, and their ids: a session file holds one entry each.
+QList<QObject*> FamilyStores()
+{
+    const AppStore& store = AppStore::GetInstance();
+    QList<QObject*> stores{store.GetZarnGatewayStore(), store.GetLm60TransmitterStore(),
+                           store.GetCorvidChargeDockStore(), store.GetRecorderStore()};
+    stores.removeAll(nullptr);
+    return stores;
+}
+
+QStringList FamilyStoreIds()
+{
+    QStringList ids;
+    for (const QObject* pStore : FamilyStores())
+    {
+        ids << pStore->property("storeId").toString();
+    }
+    ids.sort();
+    return ids;
+}
+
+QStringList SessionEntries(const QByteArray& session)
+{
+    QStringList keys = QJsonDocument::fromJson(session).object().keys();
+    keys.sort();
+    return keys;
+}
+
 QVariant Value(const QString& sItem)
 {
     return AppStore::GetInstance().GetStoreAttributes()->GetValue(sItem);
@@ -360,7 +388,7 @@ private Q_SLOTS:
         QVERIFY(!QFileInfo::exists(m_Home.Path() + "/undefined"));
         if (saved)
         {
-            QCOMPARE(ReadFile(m_Home.Path() + "/" + name), QByteArray("{}"));
+            QCOMPARE(SessionEntries(ReadFile(m_Home.Path() + "/" + name)), FamilyStoreIds());
         }
     }
 
@@ -453,7 +481,7 @@ private Q_SLOTS:
 
         // Without the fault the same run succeeds.
         QCOMPARE(StoreProbe::Run(m_Home, {"save-session", sSession}).nExitCode, 0);
-        QCOMPARE(ReadFile(sSession), QByteArray("{}"));
+        QCOMPARE(SessionEntries(ReadFile(sSession)), FamilyStoreIds());
     }
 
     void ChildStoresSeeEveryActionBeforeTheApplicationStore()
@@ -461,7 +489,12 @@ private Q_SLOTS:
         AppStore& store = AppStore::GetInstance();
         QStringList order;
         const QList<QFStore*> children = store.findChildren<QFStore*>(QString(), Qt::FindDirectChildrenOnly);
-        QCOMPARE(children, QList<QFStore*>({&VRN::LoggerStore::GetInstance()}));
+        QList<QObject*> expected{&VRN::LoggerStore::GetInstance()};
+        expected += FamilyStores();
+        QList<QObject*> actual(children.cbegin(), children.cend());
+        std::sort(expected.begin(), expected.end());
+        std::sort(actual.begin(), actual.end());
+        QCOMPARE(actual, expected);
         for (QFStore* pStore : {static_cast<QFStore*>(&VRN::LoggerStore::GetInstance()), static_cast<QFStore*>(&store)})
         {
             connect(pStore, &QFStore::dispatched, this,

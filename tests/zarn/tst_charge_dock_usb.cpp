@@ -359,10 +359,11 @@ private Q_SLOTS:
         QVERIFY(pDevice);
         QTRY_VERIFY(!BayValue(pDevice, 1, BayItem::sHeartbeatCounter).isNull());
         MessageCapture capture;
+        const QStringList discarded{ChargeDockDevice::s_sDiscardedBayHeartbeat, "12345", "3", "2"};
         m_pEmulator->SetBayRecordVersion(3);
-        QTRY_VERIFY(capture.Logged(MessageCapture::Debug, {ChargeDockDevice::s_sDiscardedBayHeartbeat, "12345", "3", "2"}) >= 2);
+        QTRY_VERIFY(capture.Logged(MessageCapture::Debug, discarded) >= 2);
         const QVariant counter = BayValue(pDevice, 1, BayItem::sHeartbeatCounter);
-        QTRY_VERIFY(capture.Logged(MessageCapture::Debug, {ChargeDockDevice::s_sDiscardedBayHeartbeat, "12345", "3", "2"}) >= 6);
+        QTRY_VERIFY(capture.Logged(MessageCapture::Debug, discarded) >= 6);
         QCOMPARE(BayValue(pDevice, 1, BayItem::sHeartbeatCounter), counter);
     }
 

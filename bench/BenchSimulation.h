@@ -1,0 +1,85 @@
+#pragma once
+
+#include "simulation/SimulatedDeviceController.h"
+
+#include <QEventLoop>
+#include <QList>
+#include <QTimer>
+#include <QVariantMap>
+
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <vector>
+
+// What the benchmarks of the simulated network peers share: the namespace, the CPU clock and the
+// start of many simulated devices.
+namespace VRN::Bench
+{
+
+// Restarts the benchmark inside the namespace, with the addresses the simulators expect.
+inline int RunInNamespace(const char* szNetnsRun, char** argv)
+{
+    setenv("VRN_NETNS_ADDR_A", "192.168.0.1/24", 1);
+    setenv("VRN_NETNS_ADDR_B", "192.168.0.2/24", 1);
+    std::vector<char*> args{const_cast<char*>(szNetnsRun)};
+    for (char** pArg = argv; *pArg != nullptr; ++pArg)
+    {
+        args.push_back(*pArg);
+    }
+    args.push_back(nullptr);
+    execv(szNetnsRun, args.data());
+    std::perror("tools/netns-run");
+    return 1;
+}
+
+struct CpuTime_t
+{
+    double dUser = 0.0;
+    double dSystem = 0.0;
+};
+
+// The process's CPU time so far, every thread.
+inline CpuTime_t CpuSeconds()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    const auto seconds = [](const timeval& time) {
+        return static_cast<double>(time.tv_sec) + static_cast<double>(time.tv_usec) / 1e6;
+    };
+    return {seconds(usage.ru_utime), seconds(usage.ru_stime)};
+}
+
+inline void RunFor(int nMilliseconds)
+{
+    QEventLoop loop;
+    QTimer::singleShot(nMilliseconds, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+// Adds one device per settings map and counts the successes.
+inline int AddAll(SimulatedDeviceController& controller, const QList<QVariantMap>& devices)
+{
+    int nAdded = 0;
+    int nAnswers = 0;
+    QEventLoop loop;
+    QObject::connect(&controller, &SimulatedDeviceController::OperationCompleted, &loop,
+                     [&](const SimulatedDeviceController::Response_t& response) {
+                         nAdded += response.first == SimulatedDeviceController::Success ? 1 : 0;
+                         if (++nAnswers == devices.size())
+                         {
+                             loop.quit();
+                         }
+                     });
+    for (const QVariantMap& settings : devices)
+    {
+        controller.RequestAddDevice(settings);
+    }
+    QTimer::singleShot(30000, &loop, &QEventLoop::quit);
+    loop.exec();
+    return nAdded;
+}
+
+} // namespace VRN::Bench
