@@ -8,7 +8,6 @@
 
 #include "bench/BenchSupport.h"
 #include "devices/serial/FwUpdate.h"
-#include "devices/serial/FwUpdateRecovery.h"
 #include "devices/serial/Lm60TransmitterDevice.h"
 #include "firmware/Lm60TransmitterFwPacket.h"
 #include "tests/firmware/FirmwareTestKit.h"
@@ -159,7 +158,6 @@ int main(int argc, char** argv)
     qputenv("QT_LOGGING_RULES", "*.debug=false");
     QCoreApplication app(argc, argv);
     QStandardPaths::setTestModeEnabled(true);
-    VRN::FwUpdateRecovery::SetTimings({10, 10, 5000});
 
     QTemporaryDir folder;
     const QByteArray mainImage = ImageBytes(s_nImageSize);
@@ -196,6 +194,11 @@ int main(int argc, char** argv)
                      {VRN::UsbConnector::Attributes::Item::sBaudRate, 115200u}});
     const auto pDevice = QSharedPointer<VRN::Lm60::TransmitterDevice>::create(
         QSharedPointer<VRN::Lm60::UsbConnector>::create(pUsb), pPackages);
+    VRN::FwUpdateSession::Timeouts_t timeouts = pDevice->GetUpdateSession().GetTimeouts();
+    timeouts.dwRebootPause = 10;
+    timeouts.dwVersionPoll = 10;
+    timeouts.dwReturn = 5000;
+    pDevice->GetUpdateSession().SetTimeouts(timeouts);
     int nResult = 1;
     if (!pDevice->Init())
     {

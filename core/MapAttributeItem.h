@@ -47,7 +47,10 @@ public:
 
     // A change request that the device has not confirmed within this time fails.
     static constexpr uint32_t s_dwDefaultRequestTimeout = 10000;
-    // Test hook: shortens (or restores) the request time-out of requests made afterwards.
+    // Test hook: shortens (or restores) the request time-out of requests made afterwards. Test
+    // hooks are per instance wherever a test holds the object before it acts (an update session's
+    // time-outs, a scanner's period); this one is process-wide because items are made deep inside
+    // the trees of devices, stores and packages that a test cannot reach beforehand.
     static void SetRequestTimeout(uint32_t dwMilliseconds);
     static uint32_t GetRequestTimeout();
 

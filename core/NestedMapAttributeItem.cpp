@@ -2,6 +2,8 @@
 
 #include "core/Utils.h"
 
+#include <QHash>
+
 namespace VRN
 {
 
@@ -12,6 +14,14 @@ const QString s_sItemExists = QStringLiteral("A map attribute item with the give
 const QString s_sListExists = QStringLiteral("A map list attribute item with the given identifier already exists");
 const QString s_sItemNotFound = QStringLiteral("No map attribute item with the given identifier could be found");
 const QString s_sInvalidRawType = QStringLiteral("The raw attribute dictionary contains an invalid QVariant type.");
+
+constexpr qsizetype s_nDirectSearchLimit = 16;
+
+// The id a nested map rebuilt from this dictionary has.
+QString RawId(const QVariantMap& raw)
+{
+    return raw.value(MapAttributeItem::Item::sId).toMap().value(MapAttributeItem::Item::SubItem::sValue).toString();
+}
 
 } // namespace
 
@@ -272,18 +282,38 @@ void NestedMapAttributeItem::UpdateMapList(const QString& sName, const QVariantL
         AddMapList(sName, rawList);
         return;
     }
+    // A raw map's id is read from the dictionary itself, and a long list is searched through one
+    // table per merge, so a merge costs as much as the list and the dictionary hold, however
+    // long the list or deep the nesting. Short lists are searched directly.
+    const bool fIndexed = pList->GetMapListIterator().size() + rawList.size() > s_nDirectSearchLimit;
+    QHash<QString, Ptr_t> mapsById;
+    if (fIndexed)
+    {
+        const QList<Ptr_t> maps = pList->GetMapListIterator();
+        for (const Ptr_t& pMap : maps)
+        {
+            // Like the direct search, the first map with an id is the one found.
+            if (!mapsById.contains(pMap->GetId()))
+            {
+                mapsById.insert(pMap->GetId(), pMap);
+            }
+        }
+    }
     for (const QVariant& element : rawList)
     {
         const QVariantMap rawMap = element.toMap();
-        const Ptr_t pBuilt = Ptr_t::create(rawMap);
-        const Ptr_t pFound = pList->GetNestedMap(pBuilt->GetId());
-        if (pFound.isNull())
-        {
-            pList->AddNestedMap(pBuilt);
-        }
-        else
+        const QString sId = RawId(rawMap);
+        const Ptr_t pFound = fIndexed ? mapsById.value(sId) : pList->GetNestedMap(sId);
+        if (pFound)
         {
             pFound->Update(rawMap, false);
+            continue;
+        }
+        const Ptr_t pBuilt = Ptr_t::create(rawMap);
+        pList->AddNestedMap(pBuilt);
+        if (fIndexed)
+        {
+            mapsById.insert(pBuilt->GetId(), pBuilt);
         }
     }
 }

@@ -15,8 +15,9 @@
 
 #include <algorithm>
 #include <array>
-#include <functional>
 #include <atomic>
+#include <cerrno>
+#include <functional>
 #include <mutex>
 #include <random>
 #include <regex>
@@ -106,6 +107,11 @@ uint32_t Utils::FindSequence(const uint8_t* pBuffer, uint32_t dwBufferSize, cons
     const uint8_t* pFound =
         std::search(pBuffer, pEnd, std::boyer_moore_horspool_searcher(pPattern, pPattern + dwPatternSize));
     return pFound == pEnd ? s_dwSequenceNotFound : static_cast<uint32_t>(pFound - pBuffer);
+}
+
+QString Utils::ErrnoText()
+{
+    return QString::fromLocal8Bit(std::strerror(errno));
 }
 
 void Utils::Sleep(uint32_t dwMilliseconds)

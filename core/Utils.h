@@ -37,6 +37,9 @@ public:
     // Blocks without processing events.
     static void Sleep(uint32_t dwMilliseconds);
 
+    // The C library's text for the error in errno, read right after the failing call.
+    static QString ErrnoText();
+
     // CRC-16/XMODEM register update (polynomial 0x1021, no reflection, no final XOR).
     static uint16_t Crc16(const uint8_t* pData, uint16_t wLength, uint16_t wStart);
 

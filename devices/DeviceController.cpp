@@ -4,7 +4,7 @@
 #include "core/Utils.h"
 
 #include <QCoreApplication>
-#include <QtConcurrent/QtConcurrentRun>
+#include <QThread>
 
 namespace VRN
 {
@@ -108,6 +108,7 @@ void DeviceController::RequestSendDevicePayload(DevicePayload::Ptr_t pPayload)
 
 bool DeviceController::IsUpdating()
 {
+    AssertOnOwnThread();
     const QList<Device::Ptr_t> devices = m_pDeviceMap->values();
     return std::any_of(devices.cbegin(), devices.cend(), [](const Device::Ptr_t& pDevice) {
         return pDevice->IsUpdating();
@@ -130,8 +131,9 @@ void DeviceController::AddNewDevice(Connector::Ptr_t pConnector)
         Utils::LogDebug({s_sAbortingCreation, pConnector->GetId()});
         return;
     }
+    AssertOnOwnThread();
     m_pPendingConnectorIds->append(pConnector->GetId());
-    QtConcurrent::run(&m_ThreadPool, [this, pConnector] { CreateDevice(pConnector); });
+    m_ThreadPool.start([this, pConnector] { CreateDevice(pConnector); });
 }
 
 void DeviceController::InitializeDevice(Device::Ptr_t pDevice)
@@ -185,7 +187,8 @@ void DeviceController::AdoptDevice(const Device::Ptr_t& pDevice)
 {
     // The device map owns the device: it is not also parented to the controller, so no
     // QObject deletion can race the shared pointers that stores and queued calls hold.
-    const QMutexLocker<QRecursiveMutex> lock(&m_DeviceMapLock);
+    AssertOnOwnThread();
+    const std::scoped_lock lock(m_DeviceMapLock);
     const QString sId = pDevice->GetId();
     RetireReplacedDevice(m_pDeviceMap->value(sId), pDevice);
     m_pDeviceMap->insert(sId, pDevice);
@@ -200,6 +203,7 @@ void DeviceController::AdoptDevice(const Device::Ptr_t& pDevice)
 
 bool DeviceController::IsMapped(const QWeakPointer<Device>& pDevice, const QString& sDeviceId) const
 {
+    AssertOnOwnThread();
     const Device::Ptr_t pMapped = m_pDeviceMap->value(sDeviceId);
     return pMapped && pMapped == pDevice.toStrongRef();
 }
@@ -254,6 +258,7 @@ void DeviceController::RetireReplacedDevice(const Device::Ptr_t& pOld, const Dev
 
 void DeviceController::ForgetPendingConnector(const QString& sConnectorId)
 {
+    AssertOnOwnThread();
     m_pPendingConnectorIds->removeOne(sConnectorId);
 }
 
@@ -268,6 +273,7 @@ void DeviceController::OnDeviceInitializationFailure(Device::Ptr_t pDevice)
 
 Device::Ptr_t DeviceController::GetDevice(QString sDeviceId) const
 {
+    AssertOnOwnThread();
     return m_pDeviceMap->value(sDeviceId);
 }
 
@@ -290,11 +296,13 @@ QVariantMap DeviceController::GetAttributesMap(const QString& sDeviceId) const
 
 QStringList DeviceController::GetDeviceIds() const
 {
+    AssertOnOwnThread();
     return m_pDeviceMap->keys();
 }
 
 bool DeviceController::IsConnectorKnown(Connector::Ptr_t pConnector) const
 {
+    AssertOnOwnThread();
     const QString sConnectorId = pConnector->GetId();
     if (m_pPendingConnectorIds->contains(sConnectorId))
     {
@@ -308,7 +316,8 @@ bool DeviceController::IsConnectorKnown(Connector::Ptr_t pConnector) const
 
 void DeviceController::RemoveDevice(const QString& sDeviceId, bool fForce)
 {
-    const QMutexLocker<QRecursiveMutex> lock(&m_DeviceMapLock);
+    AssertOnOwnThread();
+    const std::scoped_lock lock(m_DeviceMapLock);
     const Device::Ptr_t pDevice = m_pDeviceMap->value(sDeviceId);
     if (pDevice.isNull() || (!fForce && pDevice->GetFamily() == s_sGenericDeviceFamily))
     {
@@ -352,7 +361,19 @@ void DeviceController::PrepareToQuit()
 
 DeviceController::LockToken_t DeviceController::GetDeviceMapLock()
 {
-    return LockToken_t::create(&m_DeviceMapLock);
+    return TakeLockToken(m_DeviceMapLock);
+}
+
+bool DeviceController::IsCreationIdle() const
+{
+    AssertOnOwnThread();
+    return m_pPendingConnectorIds->isEmpty() && m_ThreadPool.activeThreadCount() == 0;
+}
+
+void DeviceController::AssertOnOwnThread() const
+{
+    Q_ASSERT_X(QThread::currentThread() == thread(), "DeviceController",
+               "the device map is used on the controller's thread only");
 }
 
 } // namespace VRN

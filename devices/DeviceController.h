@@ -1,12 +1,11 @@
 #pragma once
 
+#include "core/LockToken.h"
 #include "devices/Device.h"
 #include "devices/ExternalDevicePayload.h"
 
 #include <QMap>
-#include <QMutexLocker>
 #include <QObject>
-#include <QRecursiveMutex>
 #include <QStringList>
 #include <QThreadPool>
 
@@ -15,12 +14,18 @@ namespace VRN
 
 // The per-family device manager: turns found transports into devices on its thread pool,
 // adopts them on its own thread, relays their changes and removes the ones it lost.
+//
+// The device map and the list of connectors being built are touched on the controller's thread
+// only (debug builds assert it): pool threads build and initialise devices but hand them back
+// through queued signals. The map's mutex is held while a device is inserted or removed, so a
+// caller on the controller's thread can keep the map unchanged across several calls with the
+// lock token of GetDeviceMapLock.
 class DeviceController : public QObject
 {
     Q_OBJECT
 
 public:
-    using LockToken_t = QSharedPointer<QMutexLocker<QRecursiveMutex>>;
+    using LockToken_t = VRN::LockToken_t;
 
     static inline const QString s_sGenericDeviceFamily = QStringLiteral("genericDevice");
     static inline const QString s_sAbortingCreation = QStringLiteral("Aborting the creation of new device");
@@ -68,6 +73,8 @@ public:
     QVariantMap GetAttributesMap(const QString& sDeviceId) const;
     QStringList GetDeviceIds() const;
     bool IsConnectorKnown(Connector::Ptr_t pConnector) const;
+    // No device is being built or initialised: what the pool does has reached the map.
+    bool IsCreationIdle() const;
     void AddNewDevice(Connector::Ptr_t pConnector);
     void InitializeDevice(Device::Ptr_t pDevice);
     void RemoveDevice(const QString& sDeviceId, bool fForce);
@@ -99,8 +106,9 @@ private:
     bool IsMapped(const QWeakPointer<Device>& pDevice, const QString& sDeviceId) const;
     void RetireReplacedDevice(const Device::Ptr_t& pOld, const Device::Ptr_t& pNew);
     void ForgetPendingConnector(const QString& sConnectorId);
+    void AssertOnOwnThread() const;
 
-    mutable QRecursiveMutex m_DeviceMapLock;
+    std::recursive_mutex m_DeviceMapLock;
     QSharedPointer<QMap<QString, Device::Ptr_t>> m_pDeviceMap;
     QSharedPointer<QStringList> m_pPendingConnectorIds;
     QThreadPool m_ThreadPool;

@@ -1,8 +1,5 @@
 #include "devices/SerialPortLister.h"
 
-#include "platform/ftd2xx/UsbRootPaths.h"
-#include "platform/ftd2xx/UsbSerialSysfs.h"
-
 #include <QSerialPortInfo>
 
 namespace VRN
@@ -10,7 +7,12 @@ namespace VRN
 
 QList<SerialPortLister::Port_t> SerialPortLister::AvailablePorts()
 {
-    return qEnvironmentVariableIsEmpty(UsbRootPaths::s_szRootVariable) ? SystemPorts() : VirtualRootPorts();
+    QList<Port_t> ports;
+    if (Platform::ListSerialPortsInPlaceOfSystem(ports))
+    {
+        return ports;
+    }
+    return SystemPorts();
 }
 
 QList<SerialPortLister::Port_t> SerialPortLister::SystemPorts()
@@ -21,18 +23,6 @@ QList<SerialPortLister::Port_t> SerialPortLister::SystemPorts()
     {
         ports.append({info.systemLocation(), info.description(), info.serialNumber(), info.hasVendorIdentifier(),
                       info.vendorIdentifier()});
-    }
-    return ports;
-}
-
-QList<SerialPortLister::Port_t> SerialPortLister::VirtualRootPorts()
-{
-    QList<Port_t> ports;
-    const QList<UsbSerialSysfs::Port_t> sysfsPorts = UsbSerialSysfs::List();
-    for (const UsbSerialSysfs::Port_t& port : sysfsPorts)
-    {
-        ports.append({port.sNodePath, QString::fromUtf8(port.description), QString::fromUtf8(port.serialNumber),
-                      true, port.wVendorId});
     }
     return ports;
 }

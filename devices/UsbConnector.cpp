@@ -2,8 +2,7 @@
 
 #include "core/Utils.h"
 #include "devices/SerialPortLister.h"
-#include "platform/winevent/QWinEventNotifier.h"
-#include "platform/winevent/WinApi.h"
+#include "platform/RxEventApi.h"
 
 #include <QSerialPort>
 

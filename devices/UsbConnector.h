@@ -1,7 +1,7 @@
 #pragma once
 
 #include "devices/Connector.h"
-#include "platform/ftd2xx/Ftd2xx.h"
+#include "platform/FtdiApi.h"
 
 #include <QSharedPointer>
 

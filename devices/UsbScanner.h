@@ -2,7 +2,7 @@
 
 #include "devices/Scanner.h"
 #include "devices/SerialPortLister.h"
-#include "platform/ftd2xx/Ftd2xx.h"
+#include "platform/FtdiApi.h"
 
 namespace VRN
 {

@@ -1,6 +1,7 @@
 #include "firmware/FpkPacketExtractor.h"
 
 #include "core/Utils.h"
+#include "firmware/ZipDirectoryCheck.h"
 
 #include <quazip.h>
 #include <quazipfile.h>
@@ -34,8 +35,10 @@ PacketExtractor::ReadResult_e FpkPacketExtractor::ReadEntry(const QString& sName
                                                             QByteArray& bytes) const
 {
     bytes.clear();
-    QuaZip zip(GetUrl());
-    ReadResult_e result = OpenArchive(zip);
+    // The directory is checked on the very file that the archive library then reads.
+    QFile file(GetUrl());
+    QuaZip zip(&file);
+    ReadResult_e result = OpenArchive(file, zip);
     int64_t llSize = 0;
     if (result == ReadResult_e::Ok)
     {
@@ -52,15 +55,15 @@ PacketExtractor::ReadResult_e FpkPacketExtractor::ReadEntry(const QString& sName
     return result;
 }
 
-PacketExtractor::ReadResult_e FpkPacketExtractor::OpenArchive(QuaZip& zip) const
+PacketExtractor::ReadResult_e FpkPacketExtractor::OpenArchive(QFile& file, QuaZip& zip) const
 {
     const QString sPath = GetUrl();
-    if (!QFile::exists(sPath))
+    if (!file.exists())
     {
         Utils::LogWarning({s_sFailedToLoadZip, sPath});
         return ReadResult_e::Missing;
     }
-    if (!zip.open(QuaZip::mdUnzip))
+    if (!file.open(QIODevice::ReadOnly) || !ZipDirectoryCheck::IsConsistent(file) || !zip.open(QuaZip::mdUnzip))
     {
         Utils::LogWarning({s_sFailedToOpenZip, sPath});
         return ReadResult_e::Refused;

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+class QFile;
 class QuaZip;
 
 namespace VRN
@@ -41,7 +42,7 @@ public:
 
 private:
     ReadResult_e ReadEntry(const QString& sName, uint64_t qwMaxSize, QByteArray& bytes) const;
-    ReadResult_e OpenArchive(QuaZip& zip) const;
+    ReadResult_e OpenArchive(QFile& file, QuaZip& zip) const;
     static ReadResult_e LocateEntry(QuaZip& zip, const QString& sName, uint64_t qwMaxSize, int64_t& llSize);
     static ReadResult_e ReadOpenEntry(QuaZip& zip, const QString& sName, int64_t llSize, QByteArray& bytes);
 };

@@ -113,7 +113,7 @@ bool PacketController::IsPacketExtractorKnown(const PacketExtractor::Ptr_t& pPac
 
 PacketController::MapLock_t PacketController::GetPacketMapLock() const
 {
-    return std::make_shared<Lock_t>(m_MapMutex);
+    return TakeLockToken(m_MapMutex);
 }
 
 Packet::Ptr_t PacketController::FindPacket(const QString& sPacketId) const

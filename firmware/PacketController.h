@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/LockToken.h"
 #include "firmware/Packet.h"
 #include "firmware/PacketAttributes.h"
 #include "firmware/PacketExtractor.h"
@@ -34,7 +35,7 @@ public:
     using Ptr_t = QSharedPointer<PacketController>;
     using PacketMap_t = QMap<QString, Packet::Ptr_t>;
     using PacketExtractorMap_t = QMap<QString, PacketExtractor::Ptr_t>;
-    using MapLock_t = std::shared_ptr<std::scoped_lock<std::recursive_mutex>>;
+    using MapLock_t = LockToken_t;
 
     static inline const QString s_sAbortingCreation = QStringLiteral("Aborting the creation of new packet");
     static inline const QString s_sAbortingInitialization = QStringLiteral("Aborting the initialization of new packet");

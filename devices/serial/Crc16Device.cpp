@@ -7,23 +7,17 @@
 #include "devices/serial/Crc16FirmwarePacketParser.h"
 #include "firmware/PacketController.h"
 
+#include <QTimer>
+
 namespace VRN
 {
 
-namespace
-{
-
-const QString s_sFirmwareSizeUpdated = QStringLiteral("Firmware size updated:");
-
-} // namespace
-
 Crc16Device::Crc16Device(const QSharedPointer<DeviceAttributes>& pAttributes, const QString& sId,
                          const QSharedPointer<PacketController>& pPacketController)
-    : Device(pAttributes, sId), m_pPacketController(pPacketController), m_pUpdateWatchdog(new QTimer(this))
+    : Device(pAttributes, sId),
+      m_pPacketController(pPacketController),
+      m_pUpdateSession(new FwUpdateSession(*this, pPacketController))
 {
-    m_pUpdateWatchdog->setSingleShot(true);
-    m_pUpdateWatchdog->setInterval(static_cast<int>(s_dwDefaultUpdateInactivityTimeout));
-    connect(m_pUpdateWatchdog, &QTimer::timeout, this, &Crc16Device::OnUpdateStalled);
 }
 
 Crc16Device::~Crc16Device() = default;
@@ -33,9 +27,9 @@ bool Crc16Device::IsUpdateable()
     return true;
 }
 
-void Crc16Device::SetUpdateInactivityTimeout(uint32_t dwMilliseconds)
+FwUpdateSession& Crc16Device::GetUpdateSession()
 {
-    m_pUpdateWatchdog->setInterval(static_cast<int>(dwMilliseconds));
+    return *m_pUpdateSession;
 }
 
 bool Crc16Device::WritePacket(const QByteArray& packet)
@@ -67,26 +61,48 @@ void Crc16Device::OnIncomingData()
     ParseIncomingData();
 }
 
+void Crc16Device::OnDisconnected()
+{
+    EndUpdateOnLinkLoss();
+    Device::OnDisconnected();
+}
+
+void Crc16Device::EndUpdateOnLinkLoss()
+{
+    m_pUpdateSession->OnLinkLost();
+}
+
 void Crc16Device::ParseIncomingData()
 {
     const auto lock = IncomingBufferLock();
-    const qsizetype nCount = m_IncomingBuffer.size();
+    // Bytes leave the incoming buffer before they are parsed, and the position in them is kept
+    // here, not on the stack: a handler that waits, and so lets this run again for newer bytes,
+    // goes on from the next unparsed byte. Every byte is parsed once, in arrival order.
     ICrc16SerialProtocol::Command_e command{};
     ICrc16SerialProtocol::SubCommand_e subCommand{};
     QByteArray payload;
-    for (qsizetype i = 0; i < nCount; ++i)
+    while (true)
     {
-        if (ParseNextCrc16Packet(m_IncomingBuffer.at(i), command, subCommand, payload))
+        if (m_nParsePosition >= m_ParseChunk.size())
+        {
+            m_ParseChunk = std::exchange(m_IncomingBuffer, QByteArray());
+            m_nParsePosition = 0;
+            if (m_ParseChunk.isEmpty())
+            {
+                return;
+            }
+        }
+        const char byte = m_ParseChunk.at(m_nParsePosition++);
+        if (ParseNextCrc16Packet(byte, command, subCommand, payload))
         {
             HandleCrc16Packet(command, subCommand, payload);
         }
     }
-    m_IncomingBuffer.remove(0, nCount);
 }
 
-std::shared_ptr<std::scoped_lock<std::recursive_mutex>> Crc16Device::IncomingBufferLock()
+LockToken_t Crc16Device::IncomingBufferLock()
 {
-    return std::make_shared<std::scoped_lock<std::recursive_mutex>>(m_IncomingBufferLock);
+    return TakeLockToken(m_IncomingBufferLock);
 }
 
 void Crc16Device::HandleCrc16Packet(const ICrc16SerialProtocol::Command_e&,
@@ -95,7 +111,6 @@ void Crc16Device::HandleCrc16Packet(const ICrc16SerialProtocol::Command_e&,
     switch (subCommand)
     {
     case ICrc16SerialProtocol::SubCommand_e::Cli:
-        ++m_qwCliTextCount;
         Q_EMIT IncomingCliMessage(CliPacketParser::DecodePayloadText(payload));
         break;
     case ICrc16SerialProtocol::SubCommand_e::FwUpdate:
@@ -147,14 +162,8 @@ void Crc16Device::ReadPendingBytes()
     }
 }
 
-bool Crc16Device::LoadCliAttribute(const QString& sKey)
+bool Crc16Device::SendCliCommand(const QString& sKey, QObject* pContext, const CliReply_t& onReply)
 {
-    return LoadCliAttribute(sKey, s_dwDefaultCliTimeout, s_dwDefaultCliPoll);
-}
-
-bool Crc16Device::LoadCliAttribute(const QString& sKey, quint32 dwTimeoutMs, quint32 dwPollMs)
-{
-    const Device::Ptr_t pSelf = sharedFromThis();
     const Connector::Ptr_t pConnector = GetConnector();
     if (!pConnector || !pConnector->IsConnected())
     {
@@ -166,29 +175,41 @@ bool Crc16Device::LoadCliAttribute(const QString& sKey, quint32 dwTimeoutMs, qui
         Utils::LogWarning({s_sAttributeNotSupported, sKey});
         return false;
     }
-    // A reply is taken only for the command sent here: texts already waiting belong to earlier
-    // commands, and the account packet's own reply is let through before the command goes.
+    // Texts already waiting answer earlier commands: they are handled before the reply check is
+    // connected. The account packet goes out right before the command, without waiting for an
+    // answer the device may never give; its answer arrives ahead of the command's and is refused
+    // by the command's pattern like any other text that is not the value.
     ReadPendingBytes();
-    if (!command.sSuArgument.isEmpty())
+    if (!command.sSuArgument.isEmpty() && !WritePacket(Crc16CliPacketBuilder::BuildCliUserPacket(command.sSuArgument)))
     {
-        const quint64 qwBefore = m_qwCliTextCount;
-        if (!WritePacket(Crc16CliPacketBuilder::BuildCliUserPacket(command.sSuArgument)))
-        {
-            return false;
-        }
-        Utils::WaitForCondition(dwPollMs, dwTimeoutMs, [this, qwBefore] { return m_qwCliTextCount > qwBefore; });
-        ReadPendingBytes();
+        return false;
     }
+    const auto pTaken = std::make_shared<bool>(false);
+    connect(this, &Crc16Device::IncomingCliMessage, pContext,
+            [pTaken, onReply, sPattern = command.sResponsePattern](const QString& sMessage) {
+                QVariant value;
+                if (*pTaken ||
+                    !CliPacketParser::ParseCliResponse(sMessage, sPattern, CliPacketParser::s_IgnoreRegEx, value))
+                {
+                    return;
+                }
+                *pTaken = true;
+                onReply(value);
+            });
+    return WritePacket(Crc16CliPacketBuilder::BuildCliPacket(command.sCommand));
+}
+
+bool Crc16Device::LoadCliAttribute(const QString& sKey)
+{
+    return LoadCliAttribute(sKey, s_dwDefaultCliTimeout, s_dwDefaultCliPoll);
+}
+
+bool Crc16Device::LoadCliAttribute(const QString& sKey, quint32 dwTimeoutMs, quint32 dwPollMs)
+{
+    const Device::Ptr_t pSelf = sharedFromThis();
     QObject replyContext;
     QVariant value;
-    connect(this, &Crc16Device::IncomingCliMessage, &replyContext, [&value, &command](const QString& sMessage) {
-        if (!value.isValid())
-        {
-            CliPacketParser::ParseCliResponse(sMessage, command.sResponsePattern, CliPacketParser::s_IgnoreRegEx,
-                                              value);
-        }
-    });
-    if (!WritePacket(Crc16CliPacketBuilder::BuildCliPacket(command.sCommand)))
+    if (!SendCliCommand(sKey, &replyContext, [&value](const QVariant& reply) { value = reply; }))
     {
         return false;
     }
@@ -199,6 +220,37 @@ bool Crc16Device::LoadCliAttribute(const QString& sKey, quint32 dwTimeoutMs, qui
     }
     SetAttributeValue(sKey, value);
     return true;
+}
+
+void Crc16Device::StartCliRead(const QString& sKey, quint32 dwTimeoutMs, QObject* pContext,
+                               const std::function<void(bool)>& done)
+{
+    // The read lives in its own object: whatever ends it first (reply or time-out) deletes it,
+    // which also cuts the other path.
+    auto* pRead = new QObject(pContext);
+    auto* pTimer = new QTimer(pRead);
+    pTimer->setSingleShot(true);
+    const auto finish = [this, pRead, pTimer, done](bool fRead) {
+        pTimer->stop();
+        disconnect(this, nullptr, pRead, nullptr);
+        pRead->deleteLater();
+        done(fRead);
+    };
+    const bool fSent = SendCliCommand(sKey, pRead, [this, sKey, finish](const QVariant& value) {
+        SetAttributeValue(sKey, value);
+        finish(true);
+    });
+    if (!fSent)
+    {
+        delete pRead;
+        done(false);
+        return;
+    }
+    connect(pTimer, &QTimer::timeout, pRead, [sKey, finish] {
+        Utils::LogWarning({s_sFailedToReadAttribute, sKey});
+        finish(false);
+    });
+    pTimer->start(static_cast<int>(dwTimeoutMs));
 }
 
 bool Crc16Device::LoadCliAttributes()
@@ -229,25 +281,6 @@ void Crc16Device::ParseFwVersion(const QString& sText)
     pAttributes->SetValue(DeviceAttributes::Item::sFirmwareVersion, sText);
 }
 
-bool Crc16Device::TakeUpdateImages(const QString& sPackageId, UpdateImages_t& images) const
-{
-    images.sVersion = m_pPacketController->GetVersion(sPackageId);
-    images.images = m_pPacketController->GetApplicationBinaries(sPackageId);
-    if (images.sVersion.isEmpty() || images.images.isEmpty())
-    {
-        return false;
-    }
-    for (auto it = images.images.cbegin(); it != images.images.cend(); ++it)
-    {
-        if (it.value().isEmpty())
-        {
-            return false;
-        }
-        images.imageVersions.insert(it.key(), m_pPacketController->GetApplicationVersion(sPackageId, it.key()));
-    }
-    return true;
-}
-
 bool Crc16Device::RequestFirmwareUpdate(const QString& sPackageId)
 {
     if (!m_pPacketController)
@@ -259,28 +292,7 @@ bool Crc16Device::RequestFirmwareUpdate(const QString& sPackageId)
     {
         return false;
     }
-    UpdateImages_t images;
-    if (!TakeUpdateImages(sPackageId, images))
-    {
-        Utils::LogWarning({s_sFwPacketNotAvailable, GetId(), sPackageId});
-        GetAttributes()->SetValue(DeviceAttributes::Item::sUpdateMessages, QStringList{s_sFwPacketNotAvailable});
-        return false;
-    }
-    m_sPackageId = sPackageId;
-    m_UpdateImages = images;
-    m_CountedImageIds.clear();
-    m_qwTotalSize = 0;
-    m_qwSentBytes = 0;
-    m_dwLastCountedTag = 0;
-    GetAttributes()->SetValue(DeviceAttributes::Item::sUpdateMessages, QVariant());
-    if (!WritePacket(Crc16FirmwarePacketBuilder::BuildConnectRequestPacket(images.sVersion)))
-    {
-        m_sPackageId.clear();
-        m_UpdateImages = {};
-        return false;
-    }
-    m_pUpdateWatchdog->start();
-    return true;
+    return m_pUpdateSession->Start(sPackageId);
 }
 
 void Crc16Device::ParseFwUpdatePacket(const QByteArray& packet)
@@ -291,10 +303,6 @@ void Crc16Device::ParseFwUpdatePacket(const QByteArray& packet)
     if (!Crc16FirmwarePacketParser::ParseFwUpdatePacket(packet, command, byTag, payload))
     {
         return;
-    }
-    if (!m_sPackageId.isEmpty() && command != FwUpdate::Command_e::Disconnect)
-    {
-        m_pUpdateWatchdog->start();
     }
     QString sText;
     switch (command)
@@ -324,125 +332,47 @@ void Crc16Device::ParseFwUpdatePacket(const QByteArray& packet)
         break;
     case FwUpdate::Command_e::UpdateComplete:
         Utils::LogDebug({s_sFirmwareUpdateComplete, GetId()});
+        m_pUpdateSession->OnUpdateComplete();
         FwUpdateCompleteHandler();
         break;
     case FwUpdate::Command_e::InfoMessage:
         Crc16FirmwarePacketParser::ParseMessageString(payload, sText);
         Utils::LogDebug({s_sFirmwareUpdateInfo, GetId(), sText});
-        AppendUpdateMessage(sText);
-        return;
+        m_pUpdateSession->OnDeviceMessage(sText);
+        break;
     case FwUpdate::Command_e::ErrorMessage:
         Crc16FirmwarePacketParser::ParseMessageString(payload, sText);
         Utils::LogWarning({s_sFirmwareUpdateError, GetId(), sText});
-        AppendUpdateMessage(sText);
-        return;
+        m_pUpdateSession->OnDeviceMessage(sText);
+        break;
     default:
         break;
     }
-    AppendUpdateMessage(QString());
-}
-
-void Crc16Device::AppendUpdateMessage(const QString& sText)
-{
-    // Every accepted packet writes the list back; only info and error texts extend it.
-    QStringList messages = GetValue(DeviceAttributes::Item::sUpdateMessages).toStringList();
-    if (!sText.isNull())
-    {
-        messages.append(sText);
-    }
-    GetAttributes()->SetValue(DeviceAttributes::Item::sUpdateMessages, messages);
 }
 
 QByteArray Crc16Device::GetImageBinary(quint16 wImage)
 {
-    if (!m_pPacketController || m_sPackageId.isEmpty())
-    {
-        return {};
-    }
-    return m_UpdateImages.images.value(GetFwImageTargetString(wImage));
+    return m_pUpdateSession->GetImageBinary(wImage);
 }
 
 quint32 Crc16Device::GetUpdateProgress() const
 {
-    if (m_qwTotalSize == 0)
-    {
-        return 0;
-    }
-    return static_cast<quint32>(std::min<quint64>(m_qwSentBytes * 100 / m_qwTotalSize, 100));
-}
-
-void Crc16Device::SetProgress()
-{
-    const QSharedPointer<DeviceAttributes> pAttributes = GetAttributes();
-    pAttributes->SetValue(DeviceAttributes::Item::sUpdateProgress, GetUpdateProgress());
-    pAttributes->SetValue(DeviceAttributes::Item::sIsUpdating, true);
+    return m_pUpdateSession->GetProgress();
 }
 
 void Crc16Device::FwUpdateDescriptorRequestHandler(quint16 wImage, quint8 byTag)
 {
-    const QByteArray image = GetImageBinary(wImage);
-    if (image.isEmpty())
-    {
-        return;
-    }
-    if (!m_CountedImageIds.contains(wImage))
-    {
-        m_CountedImageIds.append(wImage);
-        m_qwTotalSize += static_cast<quint64>(image.size());
-        Utils::LogDebug({s_sFirmwareSizeUpdated, QString::number(m_qwTotalSize)});
-        SetProgress();
-    }
-    const QString sImageVersion = m_UpdateImages.imageVersions.value(GetFwImageTargetString(wImage));
-    WritePacket(Crc16FirmwarePacketBuilder::BuildImageDescriptorResponsePacket(
-        wImage, static_cast<quint32>(image.size()), byTag, sImageVersion));
+    m_pUpdateSession->OnDescriptorRequest(wImage, byTag);
 }
 
 void Crc16Device::FwUpdateImageDataRequestHandler(quint16 wImage, quint8 byTag, quint32 dwOffset, quint8 byMaxCount)
 {
-    const QByteArray image = GetImageBinary(wImage);
-    if (image.isEmpty())
-    {
-        return;
-    }
-    quint32 dwSent = 0;
-    const QByteArray packet =
-        Crc16FirmwarePacketBuilder::BuildImageDataResponsePacket(wImage, byTag, dwOffset, byMaxCount, image, dwSent);
-    if (packet.isEmpty())
-    {
-        Utils::LogWarning({s_sFailedToBuildImageData, GetId(), QString::number(dwOffset)});
-        return;
-    }
-    if (!WritePacket(packet))
-    {
-        return;
-    }
-    if (byTag != m_dwLastCountedTag)
-    {
-        m_qwSentBytes += dwSent;
-        m_dwLastCountedTag = byTag;
-        SetProgress();
-    }
+    m_pUpdateSession->OnImageDataRequest(wImage, byTag, dwOffset, byMaxCount);
 }
 
 void Crc16Device::FwUpdateDisconnectHandler(quint8 byTag)
 {
-    WritePacket(Crc16FirmwarePacketBuilder::BuildDisconnectionAckPacket(byTag));
-    EndUpdate();
-}
-
-void Crc16Device::EndUpdate()
-{
-    m_pUpdateWatchdog->stop();
-    const QSharedPointer<DeviceAttributes> pAttributes = GetAttributes();
-    pAttributes->SetValue(DeviceAttributes::Item::sUpdateProgress, QVariant());
-    pAttributes->SetValue(DeviceAttributes::Item::sIsUpdating, false);
-}
-
-void Crc16Device::OnUpdateStalled()
-{
-    Utils::LogWarning({s_sFirmwareUpdateStalled, GetId(), m_sPackageId});
-    AppendUpdateMessage(s_sFirmwareUpdateStalled);
-    EndUpdate();
+    m_pUpdateSession->OnDisconnect(byTag);
 }
 
 } // namespace VRN

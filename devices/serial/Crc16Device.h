@@ -1,15 +1,15 @@
 #pragma once
 
+#include "core/LockToken.h"
 #include "devices/Device.h"
 #include "devices/serial/CliCommand.h"
 #include "devices/serial/Crc16PacketParser.h"
+#include "devices/serial/FwUpdateSession.h"
 #include "devices/serial/ICrc16SerialProtocol.h"
 
 #include <QMap>
-#include <QTimer>
 
-#include <memory>
-#include <mutex>
+#include <functional>
 
 namespace VRN
 {
@@ -18,11 +18,13 @@ class PacketController;
 
 // Base of every device that speaks the CRC-16 serial protocol: turns received bytes into
 // packets, reads values through the device command line and serves the firmware update that
-// the device itself drives, reporting it through "isUpdating", "updateProgress" and
-// "updateMessages".
+// the device itself drives through its update session, reporting it through "isUpdating",
+// "updateProgress" and "updateMessages".
 class Crc16Device : public Device, public Crc16PacketParser
 {
     Q_OBJECT
+
+    friend class FwUpdateSession;
 
 public:
     static inline const QString s_sFailedToRead = QStringLiteral("Failed to read data from CRC-16 Device");
@@ -31,16 +33,12 @@ public:
     static inline const QString s_sAttributeNotSupported = QStringLiteral("Attribute not supported");
     static inline const QString s_sFailedToReadAttribute = QStringLiteral("Failed to load attribute");
     static inline const QString s_sFwPacketNotSet = QStringLiteral("Firmware packet not set");
-    static inline const QString s_sFwPacketNotAvailable =
-        QStringLiteral("The firmware package is not available or has no images");
+    static inline const QString s_sFwPacketNotAvailable = FwUpdateSession::s_sFwPacketNotAvailable;
     static inline const QString s_sFirmwareUpdateInfo = QStringLiteral("FW INFO");
     static inline const QString s_sFirmwareUpdateError = QStringLiteral("FW ERROR");
     static inline const QString s_sFirmwareUpdateComplete = QStringLiteral("Firmware update complete");
-    static inline const QString s_sFirmwareUpdateStalled =
-        QStringLiteral("Firmware update ended: the device stopped asking for data");
+    static inline const QString s_sFirmwareUpdateStalled = FwUpdateSession::s_sStalled;
 
-    // How long an update may go without a request from the device before it is ended.
-    static constexpr uint32_t s_dwDefaultUpdateInactivityTimeout = 30000;
     static constexpr uint32_t s_dwDefaultCliTimeout = 500;
     static constexpr uint32_t s_dwDefaultCliPoll = 50;
 
@@ -61,12 +59,17 @@ public:
     bool LoadCliAttribute(const QString& sKey);
     bool LoadCliAttribute(const QString& sKey, quint32 dwTimeoutMs, quint32 dwPollMs);
     bool LoadCliAttributes();
+    // Reads one value without waiting: done(true) once an acceptable reply was applied through
+    // SetAttributeValue, done(false) when the command could not be sent or no reply came in
+    // time. Nothing is called when pContext goes first.
+    void StartCliRead(const QString& sKey, quint32 dwTimeoutMs, QObject* pContext,
+                      const std::function<void(bool)>& done);
     QStringList GetLoadableAttributeItems() const;
     bool GetAttributeCliCommand(const QString& sKey, CliCommand_t& command) const;
     void ParseFwVersion(const QString& sText);
 
     void ParseIncomingData();
-    std::shared_ptr<std::scoped_lock<std::recursive_mutex>> IncomingBufferLock();
+    LockToken_t IncomingBufferLock();
 
     void ParseFwUpdatePacket(const QByteArray& packet);
     void FwUpdateDescriptorRequestHandler(quint16 wImage, quint8 byTag);
@@ -75,43 +78,36 @@ public:
     QByteArray GetImageBinary(quint16 wImage);
     quint32 GetUpdateProgress() const;
 
-    void SetUpdateInactivityTimeout(uint32_t dwMilliseconds);
+    FwUpdateSession& GetUpdateSession();
 
 public Q_SLOTS:
     void OnIncomingData() override;
+    // A lost link ends a running update at once.
+    void OnDisconnected() override;
 
 Q_SIGNALS:
     void IncomingCliMessage(QString sMessage);
 
+protected:
+    // A closed device ends its update at once; subclasses call it from their Close.
+    void EndUpdateOnLinkLoss();
+
 private:
-    // What an update serves, taken from the package once when the update starts, so a package
-    // removed or replaced meanwhile does not change what the device receives.
-    struct UpdateImages_t
-    {
-        QString sVersion;
-        QMap<QString, QByteArray> images;
-        QMap<QString, QString> imageVersions;
-    };
+    using CliReply_t = std::function<void(const QVariant&)>;
 
     bool WritePacket(const QByteArray& packet);
-    bool TakeUpdateImages(const QString& sPackageId, UpdateImages_t& images) const;
-    void SetProgress();
-    void EndUpdate();
-    void OnUpdateStalled();
-    void AppendUpdateMessage(const QString& sText);
+    // Sends the key's command (after its account packet) with the reply check connected to
+    // pContext; onReply gets the first acceptable reply. False when it cannot be sent.
+    bool SendCliCommand(const QString& sKey, QObject* pContext, const CliReply_t& onReply);
     void ReadPendingBytes();
 
     QSharedPointer<PacketController> m_pPacketController;
-    QString m_sPackageId;
-    UpdateImages_t m_UpdateImages;
-    QList<quint32> m_CountedImageIds;
-    quint64 m_qwTotalSize = 0;
-    quint64 m_qwSentBytes = 0;
-    quint32 m_dwLastCountedTag = 0;
+    FwUpdateSession* m_pUpdateSession;
     QByteArray m_IncomingBuffer;
+    // The bytes being parsed, taken out of the incoming buffer, and the position in them.
+    QByteArray m_ParseChunk;
+    qsizetype m_nParsePosition = 0;
     std::recursive_mutex m_IncomingBufferLock;
-    quint64 m_qwCliTextCount = 0;
-    QTimer* m_pUpdateWatchdog;
 };
 
 } // namespace VRN

@@ -3,7 +3,6 @@
 #include "core/TransmitterDeviceAttributes.h"
 #include "core/Utils.h"
 #include "devices/serial/CliCommandTables.h"
-#include "devices/serial/FwUpdateRecovery.h"
 #include "firmware/Lm60TransmitterFwPacket.h"
 
 namespace VRN::Lm60
@@ -22,7 +21,8 @@ using TransmitterItem = TransmitterDeviceAttributes::Attributes::Item;
 TransmitterDevice::TransmitterDevice(const QSharedPointer<UsbConnector>& pConnector,
                                      const QSharedPointer<PacketController>& pPacketController)
     : UsbCrc16Device(TransmitterDeviceAttributes::GetDefaultAttributesMap(Attributes::Item::Family::sLm60Transmitter),
-                     QSharedPointer<UsbConnector>::create(pConnector), pPacketController)
+                     QSharedPointer<UsbConnector>::create(pConnector), pPacketController,
+                     FwUpdateSession::AfterUpdate_e::AwaitVersionThenClear)
 {
     SetAttributeCliCommands(CliCommandTables::GetLm60TransmitterCommands());
 }
@@ -35,18 +35,6 @@ QString TransmitterDevice::GetExpectedUsbDescription()
 void TransmitterDevice::SendCommand(const AttributeItem::ItemViewList_t&)
 {
     Utils::LogDebug({s_sUnknownCommand, GetId()});
-}
-
-void TransmitterDevice::OnFirmwareUpdateCompleted()
-{
-    const Device::Ptr_t pSelf = sharedFromThis();
-    FwUpdateRecovery::PauseForReboot();
-    const QSharedPointer<DeviceAttributes> pAttributes = GetAttributes();
-    pAttributes->SetValue(DeviceAttributes::Item::sFirmwareVersion, QVariant());
-    FwUpdateRecovery::WaitForVersion(*this);
-    pAttributes->SetValue(DeviceAttributes::Item::sUpdateProgress, QVariant());
-    pAttributes->SetValue(DeviceAttributes::Item::sUpdateMessages, QVariant());
-    pAttributes->SetValue(DeviceAttributes::Item::sIsUpdating, false);
 }
 
 void TransmitterDevice::SetAttributeValue(const QString& sKey, const QVariant& value)

@@ -8,7 +8,8 @@ namespace VRN::Lm60
 
 // An LM60 body-pack transmitter on USB. It reports its version, serial number and name through
 // its command line (the serial number needs the account packet first) and asks for the "main",
-// "radio" and "codec" images of an LM60 package during an update.
+// "radio" and "codec" images of an LM60 package during an update. After an update it shows the
+// update running until it has read the version of the rebooted device.
 class TransmitterDevice : public UsbCrc16Device
 {
     Q_OBJECT
@@ -38,8 +39,6 @@ public:
 
 public Q_SLOTS:
     void SendCommand(const VRN::AttributeItem::ItemViewList_t& itemViewList) override;
-    // Clears the update state only once the version has been read again or the wait gave up.
-    void OnFirmwareUpdateCompleted() override;
 
 public:
     void SetAttributeValue(const QString& sKey, const QVariant& value) override;

@@ -11,9 +11,9 @@ LockingUsbConnector::LockingUsbConnector(const Connector::Ptr_t& pOther) : UsbCo
 {
 }
 
-LockingUsbConnector::ScopedLock_t LockingUsbConnector::GetScopedLock()
+LockToken_t LockingUsbConnector::GetScopedLock()
 {
-    return ScopedLock_t::create(&m_Mutex);
+    return TakeLockToken(m_Mutex);
 }
 
 } // namespace VRN

@@ -3,7 +3,6 @@
 #include "core/RecorderDeviceAttributes.h"
 #include "core/Utils.h"
 #include "devices/serial/CliCommandTables.h"
-#include "devices/serial/FwUpdateRecovery.h"
 #include "firmware/RecorderFwPacket.h"
 
 namespace VRN::Recorder
@@ -19,7 +18,8 @@ const QString s_sExpectedConnectorDescription = QStringLiteral("VRN_17_REC");
 RecorderDevice::RecorderDevice(const QSharedPointer<UsbConnector>& pConnector,
                                const QSharedPointer<PacketController>& pPacketController)
     : UsbCrc16Device(RecorderDeviceAttributes::GetDefaultAttributesMap(Attributes::Item::Family::sRecorder),
-                     QSharedPointer<UsbConnector>::create(pConnector), pPacketController)
+                     QSharedPointer<UsbConnector>::create(pConnector), pPacketController,
+                     FwUpdateSession::AfterUpdate_e::ClearThenAwaitVersion)
 {
     SetAttributeCliCommands(CliCommandTables::GetRecorderCommands());
 }
@@ -37,18 +37,6 @@ bool RecorderDevice::RebindTransportOnCurrentThread()
 void RecorderDevice::SendCommand(const AttributeItem::ItemViewList_t&)
 {
     Utils::LogDebug({s_sUnknownCommand, GetId()});
-}
-
-void RecorderDevice::OnFirmwareUpdateCompleted()
-{
-    const Device::Ptr_t pSelf = sharedFromThis();
-    FwUpdateRecovery::PauseForReboot();
-    const QSharedPointer<DeviceAttributes> pAttributes = GetAttributes();
-    pAttributes->SetValue(DeviceAttributes::Item::sFirmwareVersion, QVariant());
-    pAttributes->SetValue(DeviceAttributes::Item::sUpdateProgress, QVariant());
-    pAttributes->SetValue(DeviceAttributes::Item::sUpdateMessages, QVariant());
-    pAttributes->SetValue(DeviceAttributes::Item::sIsUpdating, false);
-    FwUpdateRecovery::WaitForVersion(*this);
 }
 
 QString RecorderDevice::GetFwImageTargetString(quint16 wImage)

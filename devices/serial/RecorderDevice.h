@@ -8,7 +8,8 @@ namespace VRN::Recorder
 
 // A Recorder on USB. It reports its version and serial number through its command line, asks for
 // the "recorder" image of a Recorder package during an update, and opens its link again on the
-// thread it is moved to after initialisation.
+// thread it is moved to after initialisation. After an update it shows the update finished at
+// once, then reads the version of the rebooted device.
 class RecorderDevice : public UsbCrc16Device
 {
     Q_OBJECT
@@ -38,8 +39,6 @@ public:
 
 public Q_SLOTS:
     void SendCommand(const VRN::AttributeItem::ItemViewList_t& itemViewList) override;
-    // Clears the update state at once, then reads the version of the rebooted device.
-    void OnFirmwareUpdateCompleted() override;
 
 public:
     QString GetFwImageTargetString(quint16 wImage) override;

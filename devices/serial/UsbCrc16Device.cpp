@@ -1,5 +1,6 @@
 #include "devices/serial/UsbCrc16Device.h"
 
+#include "core/SharedChild.h"
 #include "core/Utils.h"
 
 namespace VRN
@@ -14,19 +15,18 @@ const QString s_sUnrecognizedImageId = QStringLiteral("Unrecognized Image ID");
 
 UsbCrc16Device::UsbCrc16Device(const QSharedPointer<DeviceAttributes>& pSchema,
                                const QSharedPointer<UsbConnector>& pConnector,
-                               const QSharedPointer<PacketController>& pPacketController)
-    : Crc16Device(pSchema, pConnector->GetId(), pPacketController), m_pConnector(pConnector)
+                               const QSharedPointer<PacketController>& pPacketController,
+                               FwUpdateSession::AfterUpdate_e afterUpdate)
+    : Crc16Device(pSchema, pConnector->GetId(), pPacketController),
+      m_pConnector(pConnector)
 {
-    m_pConnector->setParent(this);
+    AttachSharedChild(m_pConnector, this);
+    GetUpdateSession().SetAfterUpdate(afterUpdate);
     connect(m_pConnector.data(), &Connector::IncomingData, this, &UsbCrc16Device::OnIncomingData);
     connect(m_pConnector.data(), &Connector::Disconnected, this, &UsbCrc16Device::OnDisconnected);
 }
 
-UsbCrc16Device::~UsbCrc16Device()
-{
-    // The shared pointer owns the connector: the parent must not delete it as well.
-    m_pConnector->setParent(nullptr);
-}
+UsbCrc16Device::~UsbCrc16Device() = default;
 
 bool UsbCrc16Device::Init()
 {
@@ -49,6 +49,7 @@ void UsbCrc16Device::Close()
 {
     QObject::disconnect(m_pConnector.data(), nullptr, nullptr, nullptr);
     m_pConnector->Close();
+    EndUpdateOnLinkLoss();
 }
 
 void UsbCrc16Device::SetConfig(const AttributeItem::ItemViewList_t&)

@@ -10,8 +10,9 @@ class PacketController;
 
 // What the Recorder and the LM60 transmitter share: a CRC-16 serial device on its own USB link at
 // 115200 baud, initialised by reading its command-line values, whose "id" value (the serial
-// number it reports) becomes the device id. The family classes add their connector type, command
-// table, image ids and after-update handling.
+// number it reports) becomes the device id, and whose version is read again after an update once
+// the device is back. The family classes add their connector type, command table, image ids and
+// whether the update is shown finished before or after that read.
 class UsbCrc16Device : public Crc16Device
 {
     Q_OBJECT
@@ -19,11 +20,11 @@ class UsbCrc16Device : public Crc16Device
 public:
     static constexpr uint32_t s_dwBaudRate = 115200;
 
-    // Takes the link over: the connector becomes the device's child, so it moves between threads
-    // with the device, and is released with the device.
-    UsbCrc16Device(const QSharedPointer<DeviceAttributes>& pSchema,
-                   const QSharedPointer<UsbConnector>& pConnector,
-                   const QSharedPointer<PacketController>& pPacketController);
+    // Takes the link over: the connector becomes the device's shared child (see SharedChild.h),
+    // so it moves between threads with the device.
+    UsbCrc16Device(const QSharedPointer<DeviceAttributes>& pSchema, const QSharedPointer<UsbConnector>& pConnector,
+                   const QSharedPointer<PacketController>& pPacketController,
+                   FwUpdateSession::AfterUpdate_e afterUpdate);
     ~UsbCrc16Device() override;
 
     bool Init() override;

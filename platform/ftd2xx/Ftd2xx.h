@@ -1,5 +1,9 @@
 #pragma once
 
+#ifdef _WIN32
+#error "The FTDI driver stand-in is not built on Windows: the device layer uses the vendor's driver there"
+#endif
+
 // The FTDI D2XX calls that the USB connector and the USB scanner make, with our own declarations.
 // On Linux they are served through the kernel's FTDI serial driver (ftdi_sio): devices are listed
 // from sysfs and opened as their tty nodes. With VRN_USB_ROOT=DIR set, DIR/sys and DIR/dev are

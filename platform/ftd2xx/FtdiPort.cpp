@@ -26,11 +26,6 @@ const QString s_sFailedToOpenNode = QStringLiteral("Failed to open USB serial no
 const QString s_sFailedToConfigure = QStringLiteral("Failed to configure USB serial node");
 const QString s_sUsbLinkError = QStringLiteral("USB serial link error");
 
-QString ErrnoText()
-{
-    return QString::fromLocal8Bit(strerror(errno));
-}
-
 FT_STATUS OpenFailure(int iError)
 {
     return (iError == ENOENT || iError == ENODEV || iError == ENXIO) ? FT_DEVICE_NOT_FOUND : FT_DEVICE_NOT_OPENED;
@@ -44,7 +39,7 @@ FT_STATUS FtdiPort::Open(const UsbSerialSysfs::Port_t& info, Ptr_t& pPort)
     if (iFd < 0)
     {
         const int iError = errno;
-        Utils::LogDebug({s_sFailedToOpenNode, info.sNodePath, ErrnoText()});
+        Utils::LogDebug({s_sFailedToOpenNode, info.sNodePath, Utils::ErrnoText()});
         return OpenFailure(iError);
     }
     const int iCloseFd = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
@@ -53,7 +48,7 @@ FT_STATUS FtdiPort::Open(const UsbSerialSysfs::Port_t& info, Ptr_t& pPort)
     if (iCloseFd < 0 || ioctl(iFd, TIOCEXCL) != 0 || !FtdiTermios::MakeRaw(iFd, s_dwInitialBaudRate) ||
         !FtdiTermios::FlushInput(iFd))
     {
-        Utils::LogDebug({s_sFailedToConfigure, info.sNodePath, ErrnoText()});
+        Utils::LogDebug({s_sFailedToConfigure, info.sNodePath, Utils::ErrnoText()});
         ioctl(iFd, TIOCNXCL);
         close(iFd);
         if (iCloseFd >= 0)
@@ -341,7 +336,7 @@ FtdiPort::Wait_e FtdiPort::WaitFor(short nEvents, uint32_t dwTimeout, Clock_t::t
 
 FT_STATUS FtdiPort::Failed(const QString& sWhat) const
 {
-    Utils::LogDebug({s_sUsbLinkError, m_Info.sName, sWhat, ErrnoText()});
+    Utils::LogDebug({s_sUsbLinkError, m_Info.sName, sWhat, Utils::ErrnoText()});
     return FT_IO_ERROR;
 }
 

@@ -1,5 +1,9 @@
 #pragma once
 
+#ifdef _WIN32
+#error "The FTDI driver stand-in is not built on Windows: the device layer uses the vendor's driver there"
+#endif
+
 #include "platform/ftd2xx/Ftd2xx.h"
 #include "platform/ftd2xx/FtdiRxWatcher.h"
 #include "platform/ftd2xx/UsbSerialSysfs.h"

@@ -19,11 +19,6 @@ namespace
 
 const QString s_sFailedToWatch = QStringLiteral("Failed to watch USB device for incoming bytes");
 
-QString ErrnoText()
-{
-    return QString::fromLocal8Bit(strerror(errno));
-}
-
 } // namespace
 
 FtdiRxWatcher::FtdiRxWatcher(int iTtyFd)
@@ -57,7 +52,7 @@ bool FtdiRxWatcher::Start()
     m_iStopFd = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
     if (m_iEpollFd < 0 || m_iStopFd < 0)
     {
-        Utils::LogWarning({s_sFailedToWatch, ErrnoText()});
+        Utils::LogWarning({s_sFailedToWatch, Utils::ErrnoText()});
         return false;
     }
     epoll_event stop{};
@@ -69,7 +64,7 @@ bool FtdiRxWatcher::Start()
     if (epoll_ctl(m_iEpollFd, EPOLL_CTL_ADD, m_iStopFd, &stop) != 0 ||
         epoll_ctl(m_iEpollFd, EPOLL_CTL_ADD, m_iTtyFd, &tty) != 0)
     {
-        Utils::LogWarning({s_sFailedToWatch, ErrnoText()});
+        Utils::LogWarning({s_sFailedToWatch, Utils::ErrnoText()});
         return false;
     }
     m_Thread = std::thread(&FtdiRxWatcher::Run, this);
@@ -94,7 +89,7 @@ void FtdiRxWatcher::Run()
         }
         if (nReady < 0)
         {
-            Utils::LogWarning({s_sFailedToWatch, ErrnoText()});
+            Utils::LogWarning({s_sFailedToWatch, Utils::ErrnoText()});
             return;
         }
         for (int i = 0; i < nReady; ++i)

@@ -1,5 +1,9 @@
 #pragma once
 
+#ifdef _WIN32
+#error "The FTDI driver stand-in is not built on Windows: the device layer uses the vendor's driver there"
+#endif
+
 #include <QSet>
 #include <QString>
 

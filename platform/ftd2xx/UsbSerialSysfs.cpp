@@ -40,11 +40,6 @@ const QString s_sFailedToResetDevice = QStringLiteral("Failed to reset USB devic
 // USB string descriptors are at most 126 UTF-16 units, so their UTF-8 form fits easily.
 constexpr qint64 s_nMaxAttributeSize = 512;
 
-QString ErrnoText()
-{
-    return QString::fromLocal8Bit(strerror(errno));
-}
-
 QString Child(const QString& sDir, const QString& sName)
 {
     return sDir + QLatin1Char('/') + sName;
@@ -159,7 +154,7 @@ bool UsbSerialSysfs::WriteAttribute(const QString& sPath, const QByteArray& valu
     const int iFd = open(QFile::encodeName(sPath).constData(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
     if (iFd < 0)
     {
-        Utils::LogDebug({s_sFailedToWriteAttribute, sPath, ErrnoText()});
+        Utils::LogDebug({s_sFailedToWriteAttribute, sPath, Utils::ErrnoText()});
         return false;
     }
     ssize_t nWritten = 0;
@@ -170,7 +165,7 @@ bool UsbSerialSysfs::WriteAttribute(const QString& sPath, const QByteArray& valu
     const bool fWritten = nWritten == value.size();
     if (!fWritten)
     {
-        Utils::LogDebug({s_sFailedToWriteAttribute, sPath, ErrnoText()});
+        Utils::LogDebug({s_sFailedToWriteAttribute, sPath, Utils::ErrnoText()});
     }
     close(iFd);
     return fWritten;
@@ -191,13 +186,13 @@ bool UsbSerialSysfs::ResetThroughUsbfs(const Port_t& port)
     const int iFd = open(QFile::encodeName(sNode).constData(), O_WRONLY | O_CLOEXEC);
     if (iFd < 0)
     {
-        Utils::LogDebug({s_sFailedToResetDevice, sNode, ErrnoText()});
+        Utils::LogDebug({s_sFailedToResetDevice, sNode, Utils::ErrnoText()});
         return false;
     }
     const bool fReset = ioctl(iFd, USBDEVFS_RESET, 0) == 0;
     if (!fReset)
     {
-        Utils::LogDebug({s_sFailedToResetDevice, sNode, ErrnoText()});
+        Utils::LogDebug({s_sFailedToResetDevice, sNode, Utils::ErrnoText()});
     }
     close(iFd);
     return fReset;

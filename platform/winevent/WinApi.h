@@ -1,5 +1,9 @@
 #pragma once
 
+#ifdef _WIN32
+#error "The receive event stand-in is not built on Windows: the device layer uses the system's events there"
+#endif
+
 // The few Win32 calls the USB connector makes for its receive event, served on Linux by
 // VRN::WinEvent. Only what the connector needs is here: unnamed auto-reset events.
 

@@ -43,7 +43,7 @@ WinEvent::WinEvent(bool fInitialState)
 {
     if (m_iFd < 0)
     {
-        Utils::LogWarning({QStringLiteral("Failed to create event"), QString::fromLocal8Bit(strerror(errno))});
+        Utils::LogWarning({QStringLiteral("Failed to create event"), Utils::ErrnoText()});
     }
 }
 

@@ -1,5 +1,9 @@
 #pragma once
 
+#ifdef _WIN32
+#error "The receive event stand-in is not built on Windows: the device layer uses the system's events there"
+#endif
+
 #include "platform/winevent/WinApi.h"
 
 #include <memory>

@@ -13,16 +13,12 @@ using NestedItems_t = VRN::AttributeItem::NestedItems_t;
 using ItemView_t = VRN::AttributeItem::ItemView_t;
 using ItemViewList_t = VRN::AttributeItem::ItemViewList_t;
 using SubItemView_t = VRN::AttributeItem::SubItemView_t;
+using VRN::Test::MessageCapture;
 
 namespace
 {
 
 constexpr uint32_t s_dwShortTimeout = 150;
-
-QString Debug(const QStringList& parts)
-{
-    return QStringLiteral("\"[DBG] ") + parts.join(QStringLiteral(" - ")) + QStringLiteral("\"");
-}
 
 const NestedItems_t s_Bay0{{"bays", "0"}};
 const NestedItems_t s_Bay9{{"bays", "9"}};
@@ -82,7 +78,7 @@ private Q_SLOTS:
         QCOMPARE(tree.GetNestedMapAttributeItem(s_Bay0)->GetId(), QStringLiteral("0"));
         QVERIFY(tree.IsConfig(s_Bay0, QStringLiteral("mode")));
 
-        VRN::Test::MessageCapture capture;
+        MessageCapture capture;
         QVERIFY(!tree.AddConfig(s_Bay0, QStringLiteral("mode"), AttributeItem::UnsignedInteger, 4));
         QVERIFY(tree.GetValue(s_Bay0, QStringLiteral("mode")).isNull());
         QCOMPARE(tree.GetIdsList(QStringLiteral("bays")), QStringList({"0"}));
@@ -90,7 +86,9 @@ private Q_SLOTS:
 
         QVERIFY(tree.AddProperty(QStringLiteral("name"), AttributeItem::String));
         QVERIFY(!tree.AddProperty(QStringLiteral("name"), AttributeItem::String));
-        QCOMPARE(capture.Count(Debug({"A map attribute item with the given identifier already exists", "name"})), 1);
+        QCOMPARE(capture.Logged(MessageCapture::Debug,
+                                {"A map attribute item with the given identifier already exists", "name"}),
+                 1);
         QCOMPARE(spy.count(), 0);
     }
 
@@ -111,7 +109,7 @@ private Q_SLOTS:
         tree.AddStatus(QStringLiteral("mode"), AttributeItem::UnsignedInteger, 8);
         const QVariantMap before = tree.GetMap();
         QSignalSpy spy(&tree, &Attributes::AttributesUpdated);
-        VRN::Test::MessageCapture capture;
+        MessageCapture capture;
 
         QVERIFY(tree.GetValue(s_Bay9, QStringLiteral("mode")).isNull());
         QVERIFY(tree.GetRequestedValue(s_Bay9, QStringLiteral("mode")).isNull());
@@ -139,10 +137,12 @@ private Q_SLOTS:
     {
         Attributes tree;
         BuildDock(tree);
-        VRN::Test::MessageCapture capture;
+        MessageCapture capture;
         QVERIFY(tree.GetValue(s_Bay0, QStringLiteral("absent")).isNull());
         QVERIFY(tree.SetValue(QStringLiteral("absent"), 1).isNull());
-        QCOMPARE(capture.Count(Debug({"No map attribute item with the given identifier could be found", "absent"})), 2);
+        QCOMPARE(capture.Logged(MessageCapture::Debug,
+                                {"No map attribute item with the given identifier could be found", "absent"}),
+                 2);
         QVERIFY(tree.GetSubItemValue(QStringLiteral("name"), QStringLiteral("absent")).isNull());
         QVERIFY(tree.SetSubItemValue(QStringLiteral("name"), QStringLiteral("absent"), 1).isNull());
     }
@@ -402,12 +402,12 @@ private Q_SLOTS:
     void ViewUpdatesFromAThreeElementList()
     {
         ItemView_t view(s_Bay0, QStringLiteral("mode"), 1);
-        VRN::Test::MessageCapture capture;
+        MessageCapture capture;
         QVERIFY(!ItemView_t::UpdateFromList(view, {1, 2}));
         QVERIFY(!ItemView_t::UpdateFromList(view, {1, 2, 3, 4}));
         QCOMPARE(view, ItemView_t(s_Bay0, QStringLiteral("mode"), 1));
-        QCOMPARE(capture.Count(QStringLiteral("\"[WRN] Failed to update ItemView_t from list - invalid list size\"")),
-                 2);
+        QCOMPARE(
+            capture.Logged(MessageCapture::Warning, {"Failed to update ItemView_t from list", "invalid list size"}), 2);
 
         QVERIFY(ItemView_t::UpdateFromList(view, {QStringLiteral("ignored"), QStringLiteral("rfPower"), 5}));
         QCOMPARE(view, ItemView_t(s_Bay0, QStringLiteral("rfPower"), 5));

@@ -9,6 +9,7 @@ using VRN::AttributeItem;
 using VRN::MapAttributeItem;
 using SubItem = VRN::MapAttributeItem::Item::SubItem;
 using Kind = VRN::MapAttributeItem::Item::AttributeType;
+using VRN::Test::MessageCapture;
 
 namespace
 {
@@ -18,11 +19,6 @@ constexpr uint32_t s_dwShortTimeout = 150;
 MapAttributeItem::Ptr_t MakeConfig(AttributeItem::ValueType_e valueType, const QVariant& initialValue = QVariant())
 {
     return MapAttributeItem::Ptr_t::create(QStringLiteral("setting"), Kind::sConfig, valueType, initialValue);
-}
-
-QString Debug(const QStringList& parts)
-{
-    return QStringLiteral("\"[DBG] ") + parts.join(QStringLiteral(" - ")) + QStringLiteral("\"");
 }
 
 } // namespace
@@ -284,24 +280,25 @@ private Q_SLOTS:
 
     void FailuresAreLoggedAndChangeNothing()
     {
-        VRN::Test::MessageCapture capture;
+        MessageCapture capture;
         const auto pItem = MakeConfig(AttributeItem::UnsignedInteger, 4);
 
         bool bChanged = false;
         QCOMPARE(pItem->SetSubItemValue(QStringLiteral("nope"), 1, bChanged), QVariant());
         QVERIFY(!bChanged);
         QVERIFY(!pItem->Contains(QStringLiteral("nope")));
-        QCOMPARE(capture.Count(Debug({"Cannot set sub-item value: sub-item does not exist", "nope"})), 1);
+        QCOMPARE(capture.Logged(MessageCapture::Debug, {"Cannot set sub-item value: sub-item does not exist", "nope"}),
+                 1);
 
         QVERIFY(!pItem->AddSubItem(SubItem::sValue, AttributeItem::UnsignedInteger, 9));
         QCOMPARE(pItem->GetValue(), QVariant(4u));
-        QCOMPARE(capture.Count(Debug({"Cannot add sub-item: sub-item already exists", "value"})), 1);
+        QCOMPARE(capture.Logged(MessageCapture::Debug, {"Cannot add sub-item: sub-item already exists", "value"}), 1);
 
         MapAttributeItem variant(QStringLiteral("cmd"), Kind::sCommand, AttributeItem::Variant);
         const QVariantMap payload{{"ipAddress", "10.0.0.2"}};
         QCOMPARE(variant.SetValue(payload), QVariant(payload));
-        QCOMPARE(capture.Count(Debug({"Unknown attribute type", QString::number(QMetaType::QVariantMap), "cmd",
-                                      "value"})),
+        QCOMPARE(capture.Logged(MessageCapture::Debug,
+                                {"Unknown attribute type", QString::number(QMetaType::QVariantMap), "cmd", "value"}),
                  1);
         variant.SetValue(QStringList{"line"});
         QCOMPARE(capture.Messages().size(), 3);
@@ -321,10 +318,10 @@ private Q_SLOTS:
         QCOMPARE(item.GetSubItemValue(QStringLiteral("custom")), QVariant(7));
         QVERIFY(item.Contains(SubItem::sValueStep));
 
-        VRN::Test::MessageCapture capture;
+        MessageCapture capture;
         const MapAttributeItem broken(QStringLiteral("y"), QVariantMap{{"value", 5}});
         QVERIFY(broken.GetSubItemMap().isEmpty());
-        QCOMPARE(capture.Count(Debug({"Cannot create attribute item of unknown attribute type"})), 1);
+        QCOMPARE(capture.Logged(MessageCapture::Debug, {"Cannot create attribute item of unknown attribute type"}), 1);
     }
 
     void RequestIsConfirmedByTheValue()
@@ -439,7 +436,7 @@ private Q_SLOTS:
 
     void RequestsOnOtherKindsDoNothing()
     {
-        VRN::Test::MessageCapture capture;
+        MessageCapture capture;
         MapAttributeItem status(QStringLiteral("isUpdating"), Kind::sStatus, AttributeItem::Boolean, false);
         QSignalSpy spy(&status, &MapAttributeItem::MapAttributeItemUpdated);
         bool bChanged = false;
@@ -447,7 +444,8 @@ private Q_SLOTS:
         QVERIFY(!bChanged);
         QCOMPARE(spy.count(), 0);
         QCOMPARE(status.GetSubItemMap().size(), 3);
-        QVERIFY(capture.Count(Debug({"Cannot set sub-item value: sub-item does not exist", "requestedValue"})) >= 1);
+        QVERIFY(capture.Logged(MessageCapture::Debug,
+                               {"Cannot set sub-item value: sub-item does not exist", "requestedValue"}) >= 1);
     }
 };
 

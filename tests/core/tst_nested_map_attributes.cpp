@@ -13,14 +13,10 @@ using VRN::MapListAttributeItem;
 using VRN::NestedMapAttributeItem;
 using Kind = VRN::MapAttributeItem::Item::AttributeType;
 using NestedItems_t = VRN::AttributeItem::NestedItems_t;
+using VRN::Test::MessageCapture;
 
 namespace
 {
-
-QString Debug(const QStringList& parts)
-{
-    return QStringLiteral("\"[DBG] ") + parts.join(QStringLiteral(" - ")) + QStringLiteral("\"");
-}
 
 QVariantMap RawLeaf(const QString& sKind, int nValueType, const QVariant& value)
 {
@@ -59,17 +55,22 @@ private Q_SLOTS:
 
     void NamesAreUniqueAcrossLeavesAndLists()
     {
-        VRN::Test::MessageCapture capture;
+        MessageCapture capture;
         NestedMapAttributeItem map(QStringLiteral("m"));
         QVERIFY(map.AddMapItem(QStringLiteral("mode"), Kind::sConfig, AttributeItem::UnsignedInteger));
         QVERIFY(!map.AddMapItem(QStringLiteral("mode"), Kind::sStatus, AttributeItem::String));
         QVERIFY(!map.AddMapList(QStringLiteral("mode")));
         QVERIFY(map.AddMapList(QStringLiteral("bays")));
         QVERIFY(!map.AddMapItem(QStringLiteral("bays"), Kind::sStatus, AttributeItem::String));
-        QCOMPARE(capture.Count(Debug({"A map attribute item with the given identifier already exists", "mode"})), 1);
-        QCOMPARE(capture.Count(Debug({"A map list attribute item with the given identifier already exists", "mode"})),
+        QCOMPARE(capture.Logged(MessageCapture::Debug,
+                                {"A map attribute item with the given identifier already exists", "mode"}),
                  1);
-        QCOMPARE(capture.Count(Debug({"A map attribute item with the given identifier already exists", "bays"})), 1);
+        QCOMPARE(capture.Logged(MessageCapture::Debug,
+                                {"A map list attribute item with the given identifier already exists", "mode"}),
+                 1);
+        QCOMPARE(capture.Logged(MessageCapture::Debug,
+                                {"A map attribute item with the given identifier already exists", "bays"}),
+                 1);
         QVERIFY(map.GetMapItem(QStringLiteral("mode"))->IsTypeConfig());
 
         // A leaf getter does not hand out a list, a list getter not a leaf.
@@ -77,7 +78,9 @@ private Q_SLOTS:
         QVERIFY(map.GetMapList(QStringLiteral("mode")).isNull());
         QVERIFY(!map.GetAttributeItem(QStringLiteral("bays")).isNull());
         QVERIFY(map.GetSubItemMap(QStringLiteral("bays")).isEmpty());
-        QCOMPARE(capture.Count(Debug({"No map attribute item with the given identifier could be found", "bays"})), 1);
+        QCOMPARE(capture.Logged(MessageCapture::Debug,
+                                {"No map attribute item with the given identifier could be found", "bays"}),
+                 1);
     }
 
     void ListsFindAddAndRemoveByFirstId()
@@ -149,20 +152,58 @@ private Q_SLOTS:
         QCOMPARE(spy.count(), 0);
     }
 
+    void MergeIntoALongListFindsMapsByTheirFirstId()
+    {
+        NestedMapAttributeItem dock(QStringLiteral("D1"));
+        dock.AddMapList(QStringLiteral("bays"));
+        const auto pBays = dock.GetMapList(QStringLiteral("bays"));
+        QStringList ids;
+        for (int i = 0; i < 40; ++i)
+        {
+            ids << QString::number(i);
+            pBays->AddNestedMap(RawBay(ids.last(), 10));
+        }
+        pBays->AddNestedMap(RawBay("5", 10));
+        ids << "5";
+        QVariantList raw;
+        for (int i = 20; i < 60; ++i)
+        {
+            raw << RawBay(QString::number(i), 80);
+        }
+        raw << RawBay("5", 70) << RawBay("59", 90);
+
+        dock.Update(QVariantMap{{"bays", raw}}, false);
+
+        for (int i = 40; i < 60; ++i)
+        {
+            ids << QString::number(i);
+        }
+        QCOMPARE(pBays->GetIdsList(), ids);
+        const auto soc = [&](int nIndex) {
+            return pBays->GetMapListIterator().at(nIndex)->GetMapItem("batterySoc")->GetValue();
+        };
+        QCOMPARE(soc(5), QVariant(70));
+        QCOMPARE(soc(40), QVariant(10));
+        QCOMPARE(soc(19), QVariant(10));
+        QCOMPARE(soc(20), QVariant(80));
+        QCOMPARE(soc(60), QVariant(90));
+    }
+
     void MergeRejectsWhatIsNeitherMapNorList()
     {
-        VRN::Test::MessageCapture capture;
+        MessageCapture capture;
         NestedMapAttributeItem map(QStringLiteral("m"));
         map.Update(QVariantMap{{"rfChannel", 5}}, false);
         QVERIFY(!map.Contains(QStringLiteral("rfChannel")));
-        QCOMPARE(capture.Count(Debug({"The raw attribute dictionary contains an invalid QVariant type.", "rfChannel",
-                                      QString::number(QMetaType::Int)})),
-                 1);
+        QCOMPARE(
+            capture.Logged(MessageCapture::Debug, {"The raw attribute dictionary contains an invalid QVariant type.",
+                                                   "rfChannel", QString::number(QMetaType::Int)}),
+            1);
 
         map.Update(QVariantMap{{"rfChannel", QVariantMap{{"value", 5}}}}, false);
         QVERIFY(map.Contains(QStringLiteral("rfChannel")));
         QVERIFY(map.GetSubItemMap(QStringLiteral("rfChannel")).isEmpty());
-        QCOMPARE(capture.Count(Debug({"Cannot create attribute item of unknown attribute type"})), 1);
+        QCOMPARE(capture.Logged(MessageCapture::Debug, {"Cannot create attribute item of unknown attribute type"}), 1);
 
         // A list in the raw form cannot replace a leaf, nor a leaf a list.
         map.AddMapList(QStringLiteral("bays"));

@@ -10,6 +10,7 @@
 
 using VRN::AttributeItem;
 using VRN::DeviceAttributes;
+using VRN::Test::MessageCapture;
 
 namespace
 {
@@ -86,12 +87,12 @@ private Q_SLOTS:
 
     void NullSchemaGivesARandomIdAndAWarning()
     {
-        VRN::Test::MessageCapture capture;
+        MessageCapture capture;
         BareDevice device(nullptr, "ignored");
         QCOMPARE(device.GetId().size(), 36);
         QVERIFY(device.GetFamily().isEmpty());
-        QCOMPARE(capture.Count(QStringLiteral("\"[WRN] Device created with invalid connector or attributes - ") +
-                               device.GetId() + "\""),
+        QCOMPARE(capture.Logged(MessageCapture::Warning,
+                                {"Device created with invalid connector or attributes", device.GetId()}),
                  1);
     }
 
@@ -130,7 +131,7 @@ private Q_SLOTS:
 
     void DummyConnectorRefusesEveryTransfer()
     {
-        VRN::Test::MessageCapture capture;
+        MessageCapture capture;
         VRN::DummyConnector connector("d-1");
         QCOMPARE(connector.GetProtocol(), QStringLiteral("dummy"));
         QVERIFY(connector.IsConnected());
@@ -139,9 +140,9 @@ private Q_SLOTS:
         QVERIFY(!connector.Open());
         QVERIFY(!connector.Write("x"));
         QVERIFY(!connector.Read(bytes));
-        QCOMPARE(capture.Count("\"[DBG] Failed to open a dummy connector - d-1\""), 1);
-        QCOMPARE(capture.Count("\"[DBG] Failed to write to a dummy connector - d-1\""), 1);
-        QCOMPARE(capture.Count("\"[DBG] Failed to read from a dummy connector - d-1\""), 1);
+        QCOMPARE(capture.Logged(MessageCapture::Debug, {"Failed to open a dummy connector", "d-1"}), 1);
+        QCOMPARE(capture.Logged(MessageCapture::Debug, {"Failed to write to a dummy connector", "d-1"}), 1);
+        QCOMPARE(capture.Logged(MessageCapture::Debug, {"Failed to read from a dummy connector", "d-1"}), 1);
     }
 
     void ConnectorCopiesOwnTheirTree()

@@ -12,6 +12,7 @@
 using VRN::Test::DeviceScript_t;
 using VRN::Test::FakeConnector;
 using VRN::Test::FakeLink;
+using VRN::Test::MessageCapture;
 using VRN::Test::ScriptedDevice;
 using VRN::Test::TestController;
 
@@ -56,6 +57,7 @@ private Q_SLOTS:
         QCOMPARE(added.at(0), (QVariantList{ScriptedDevice::s_sFamily, "usb-1"}));
         controller.GetScanner()->Scan();
         QCoreApplication::processEvents();
+        QTRY_VERIFY(controller.IsCreationIdle());
         QCOMPARE(controller.GetBook().CreationCount("usb-1"), 1);
         QCOMPARE(controller.GetDeviceIds(), QStringList{"usb-1"});
         QVERIFY(controller.GetDevice("usb-1")->IsConnected());
@@ -68,7 +70,7 @@ private Q_SLOTS:
         QSignalSpy failed(&controller, &VRN::DeviceController::DeviceInitializationFailed);
         controller.GetBook().SetScript("usb-1", {QString(), 2, false, false, nullptr});
         controller.GetScanner()->Plug("usb-1");
-        VRN::Test::MessageCapture capture;
+        MessageCapture capture;
 
         for (int nAttempt = 1; nAttempt <= 2; ++nAttempt)
         {
@@ -79,7 +81,7 @@ private Q_SLOTS:
         controller.GetScanner()->Scan();
         QTRY_COMPARE(added.count(), 1);
         QCOMPARE(controller.GetBook().CreationCount("usb-1"), 3);
-        QCOMPARE(capture.Count("\"[WRN] Failed to initialize device - testFamily\""), 2);
+        QCOMPARE(capture.Logged(MessageCapture::Warning, {"Failed to initialize device", "testFamily"}), 2);
         QCOMPARE(FakeConnector::OpenCount(), 1);
     }
 
@@ -238,10 +240,12 @@ private Q_SLOTS:
     void UnknownIdGivesTheDefaultDictionaryAndLogs()
     {
         TestController controller;
-        VRN::Test::MessageCapture capture;
+        MessageCapture capture;
         const QVariantMap map = controller.GetAttributesMap("nobody");
         QCOMPARE(map, ScriptedDevice::CreateSchema()->GetMap());
-        QCOMPARE(capture.Count("\"[DBG] Returning default attributes map for unknown device id - nobody\""), 1);
+        QCOMPARE(
+            capture.Logged(MessageCapture::Debug, {"Returning default attributes map for unknown device id", "nobody"}),
+            1);
         QVERIFY(controller.GetDevice("nobody").isNull());
         QVERIFY(!controller.IsUpdating());
     }
@@ -260,6 +264,7 @@ private Q_SLOTS:
         Q_EMIT controller.GetScanner()->ValidateConnectors();
         QCoreApplication::sendPostedEvents();
         QCoreApplication::processEvents();
+        QTRY_VERIFY(controller.IsCreationIdle());
         QCOMPARE(controller.GetBook().CreationCount("foreign"), 1);
         QCOMPARE(added.count(), 0);
         QCOMPARE(controller.GetDeviceIds(), QStringList{"foreign"});

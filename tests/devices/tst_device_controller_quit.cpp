@@ -8,6 +8,7 @@
 #include <QtTest>
 
 using VRN::Test::FakeConnector;
+using VRN::Test::MessageCapture;
 using VRN::Test::TestController;
 
 // Quitting sets a flag that is never cleared: this runs in a process of its own.
@@ -43,10 +44,10 @@ private Q_SLOTS:
         QCOMPARE(removed.count(), 2);
         QVERIFY(removed.contains(QVariantList{VRN::Test::ScriptedDevice::s_sFamily, "foreign"}));
 
-        VRN::Test::MessageCapture capture;
+        MessageCapture capture;
         pController->GetScanner()->Plug("late");
         pController->GetScanner()->Scan();
-        QTRY_COMPARE(capture.Count("\"[DBG] Aborting the creation of new device - late\""), 1);
+        QTRY_COMPARE(capture.Logged(MessageCapture::Debug, {"Aborting the creation of new device", "late"}), 1);
 
         // The slow init ends at its next poll; destroying the controller waits for it.
         delete pController;

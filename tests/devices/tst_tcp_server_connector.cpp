@@ -9,6 +9,7 @@
 
 using VRN::TcpServerConnector;
 using Item = VRN::TcpServerConnector::Attributes::Item;
+using VRN::Test::MessageCapture;
 
 namespace
 {
@@ -130,7 +131,7 @@ private Q_SLOTS:
     {
         const auto pConnector = MakeServer(1);
         QVERIFY(pConnector->Open());
-        VRN::Test::MessageCapture capture;
+        MessageCapture capture;
         QByteArray bytes;
         QVERIFY(!pConnector->Write(QString(), "x"));
         QVERIFY(!pConnector->Write(QStringLiteral("srv::127.0.0.1::1"), "x"));
@@ -140,9 +141,11 @@ private Q_SLOTS:
 
         QVERIFY(!pConnector->Write(QByteArray("x")));
         QVERIFY(!pConnector->Read(bytes));
-        QCOMPARE(capture.Count("\"[WRN] Failed to write to TCP Server connector - No TCP Socket id provided - srv\""),
+        QCOMPARE(capture.Logged(MessageCapture::Warning,
+                                {"Failed to write to TCP Server connector", "No TCP Socket id provided", "srv"}),
                  1);
-        QCOMPARE(capture.Count("\"[WRN] Failed to read from TCP Server connector - No TCP Socket id provided - srv\""),
+        QCOMPARE(capture.Logged(MessageCapture::Warning,
+                                {"Failed to read from TCP Server connector", "No TCP Socket id provided", "srv"}),
                  1);
     }
 
@@ -152,13 +155,13 @@ private Q_SLOTS:
         QVERIFY(holder.listen(QHostAddress::LocalHost, 0));
         const auto pConnector = MakeServer(1);
         pConnector->SetValues({{Item::sPort, holder.serverPort()}});
-        VRN::Test::MessageCapture capture;
+        MessageCapture capture;
         QVERIFY(!pConnector->Init());
         QVERIFY(!pConnector->IsConnected());
         QTcpServer second;
         QVERIFY(!second.listen(QHostAddress::LocalHost, holder.serverPort()));
-        QCOMPARE(capture.Count(VRN::Utils::QConcat("\"[WRN] ", second.errorString(), " - 127.0.0.1 - ",
-                                                   QString::number(holder.serverPort()), " - srv\"")),
+        QCOMPARE(capture.Logged(MessageCapture::Warning,
+                                {second.errorString(), "127.0.0.1", QString::number(holder.serverPort()), "srv"}),
                  1);
     }
 
@@ -182,14 +185,16 @@ private Q_SLOTS:
     {
         const auto pSource = MakeServer(1);
         {
-            VRN::Test::MessageCapture capture;
+            MessageCapture capture;
             TcpServerConnector copy(pSource);
             QCOMPARE(capture.Messages().size(), 0);
         }
         QVERIFY(pSource->Open());
-        VRN::Test::MessageCapture capture;
+        MessageCapture capture;
         TcpServerConnector copy(pSource);
-        QCOMPARE(capture.Count("\"[WRN] Creating a Device with a Connector that is already in use - srv\""), 1);
+        QCOMPARE(capture.Logged(MessageCapture::Warning,
+                                {"Creating a Device with a Connector that is already in use", "srv"}),
+                 1);
         QVERIFY(!copy.IsConnected());
         QCOMPARE(copy.GetAttributes()->GetMap(), pSource->GetAttributes()->GetMap());
     }

@@ -11,6 +11,7 @@
 
 using VRN::TcpSocketConnector;
 using Item = VRN::TcpSocketConnector::Attributes::Item;
+using VRN::Test::MessageCapture;
 
 namespace
 {
@@ -91,16 +92,18 @@ private Q_SLOTS:
         const quint16 wPort = m_pServer->serverPort();
         m_pServer->close();
         const auto pConnector = MakeConnector(wPort);
-        VRN::Test::MessageCapture capture;
+        MessageCapture capture;
         QVERIFY(!pConnector->Init());
         QVERIFY(!pConnector->IsConnected());
-        QCOMPARE(capture.Count("\"[WRN] Failed to initialize TCP Socket connector - Connection refused - tcp-1\""), 1);
+        QCOMPARE(capture.Logged(MessageCapture::Warning,
+                                {"Failed to initialize TCP Socket connector", "Connection refused", "tcp-1"}),
+                 1);
 
         QByteArray bytes("untouched");
         QVERIFY(!pConnector->Read(bytes));
         QVERIFY(!pConnector->Write("x"));
-        QCOMPARE(capture.Count("\"[WRN] Failed to read from TCP Socket connector - tcp-1\""), 1);
-        QCOMPARE(capture.Count("\"[DBG] Failed to write to TCP Socket connector - tcp-1\""), 1);
+        QCOMPARE(capture.Logged(MessageCapture::Warning, {"Failed to read from TCP Socket connector", "tcp-1"}), 1);
+        QCOMPARE(capture.Logged(MessageCapture::Debug, {"Failed to write to TCP Socket connector", "tcp-1"}), 1);
 
         // Once the peer listens again, the next Open connects.
         QVERIFY(m_pServer->listen(QHostAddress::LocalHost, wPort));
@@ -111,9 +114,9 @@ private Q_SLOTS:
     {
         const auto pUdp = QSharedPointer<VRN::UdpConnector>::create(QStringLiteral("udp-1"));
         TcpSocketConnector connector(pUdp);
-        VRN::Test::MessageCapture capture;
+        MessageCapture capture;
         QVERIFY(!connector.Init());
-        QCOMPARE(capture.Count("\"[DBG] Invalid connector type - udp-1\""), 1);
+        QCOMPARE(capture.Logged(MessageCapture::Debug, {"Invalid connector type", "udp-1"}), 1);
     }
 
     void AfterCloseNothingReachesTheReceivers()
@@ -143,15 +146,17 @@ private Q_SLOTS:
     {
         const auto pSource = MakeConnector(m_pServer->serverPort());
         {
-            VRN::Test::MessageCapture capture;
+            MessageCapture capture;
             TcpSocketConnector copy(pSource);
             QCOMPARE(capture.Messages().size(), 0);
             QCOMPARE(copy.GetAttributes()->GetMap(), pSource->GetAttributes()->GetMap());
         }
         QVERIFY(pSource->Open());
-        VRN::Test::MessageCapture capture;
+        MessageCapture capture;
         TcpSocketConnector copy(pSource);
-        QCOMPARE(capture.Count("\"[WRN] Creating a Device with a Connector that is already in use - tcp-1\""), 1);
+        QCOMPARE(capture.Logged(MessageCapture::Warning,
+                                {"Creating a Device with a Connector that is already in use", "tcp-1"}),
+                 1);
         QVERIFY(!copy.IsConnected());
     }
 

@@ -10,6 +10,7 @@
 
 using VRN::UdpConnector;
 using Item = VRN::UdpConnector::Attributes::Item;
+using VRN::Test::MessageCapture;
 
 namespace
 {
@@ -148,7 +149,7 @@ private Q_SLOTS:
         QVERIFY(blocker.bind(QHostAddress(s_sVrn0Ip), 0, QUdpSocket::DontShareAddress));
         pConnector->SetValues({{Item::sSenderPort, blocker.localPort()}});
         QVERIFY(pConnector->Open());
-        VRN::Test::MessageCapture capture;
+        MessageCapture capture;
         QVERIFY(pConnector->Write("probe"));
         QTRY_COMPARE(peer.Senders(), QStringList({s_sVrn1Ip}));
         const auto messages = capture.Messages();
@@ -216,13 +217,12 @@ private Q_SLOTS:
         auto pConnector = QSharedPointer<UdpConnector>::create(QStringLiteral("udp-1"));
         pConnector->SetValues(
             {{Item::sHasListener, true}, {Item::sListenPort, wPort}, {Item::sMulticastGroup, sGroup}});
-        VRN::Test::MessageCapture capture;
+        MessageCapture capture;
         QVERIFY(pConnector->Init());
         for (const QString& sInterface : {QStringLiteral("vrn0"), QStringLiteral("vrn1")})
         {
-            QCOMPARE(capture.Count(VRN::Utils::QConcat(
-                         "\"[DBG] Successfully joined UDP connector into multicast group - ", sInterface, " - ", sGroup,
-                         "\"")),
+            QCOMPARE(capture.Logged(MessageCapture::Debug,
+                                    {"Successfully joined UDP connector into multicast group", sInterface, sGroup}),
                      1);
         }
         QSignalSpy incoming(pConnector.data(), &VRN::Connector::IncomingData);
@@ -244,13 +244,11 @@ private Q_SLOTS:
     {
         auto pConnector = QSharedPointer<UdpConnector>::create(QStringLiteral("udp-1"));
         pConnector->SetValues({{Item::sHasListener, true}, {Item::sMulticastGroup, QStringLiteral("not-a-group")}});
-        VRN::Test::MessageCapture capture;
+        MessageCapture capture;
         QVERIFY(!pConnector->SetListener());
         QVERIFY(pConnector->IsConnected());
-        QCOMPARE(capture.Count("\"[DBG] Invalid multicast group - not-a-group\""), 1);
-        const auto messages = capture.Messages();
-        QVERIFY(std::none_of(messages.cbegin(), messages.cend(),
-                             [](const auto& message) { return message.sText.contains("join"); }));
+        QCOMPARE(capture.Logged(MessageCapture::Debug, {"Invalid multicast group", "not-a-group"}), 1);
+        QCOMPARE(capture.CountContaining("join"), 0);
     }
 
     void ListenerBindFailureIsLogged()
@@ -258,7 +256,7 @@ private Q_SLOTS:
         auto pConnector = QSharedPointer<UdpConnector>::create(QStringLiteral("udp-1"));
         pConnector->SetValues(
             {{Item::sHasListener, true}, {Item::sListenIp, QStringLiteral("10.77.9.9")}, {Item::sListenPort, 4000}});
-        VRN::Test::MessageCapture capture;
+        MessageCapture capture;
         QVERIFY(!pConnector->Open());
         QVERIFY(!pConnector->IsConnected());
         const auto messages = capture.Messages();
@@ -272,7 +270,7 @@ private Q_SLOTS:
     {
         const auto pSource = MakeListening(s_sVrn1Ip, 2200);
         QVERIFY(pSource->Open());
-        VRN::Test::MessageCapture capture;
+        MessageCapture capture;
         UdpConnector copy(pSource);
         QCOMPARE(capture.Messages().size(), 0);
         QCOMPARE(copy.GetId(), QStringLiteral("udp-1"));

@@ -11,6 +11,7 @@
 
 using VRN::UdpScanner;
 using Item = VRN::UdpConnector::Attributes::Item;
+using VRN::Test::MessageCapture;
 
 namespace
 {
@@ -163,11 +164,9 @@ private Q_SLOTS:
         UdpScanner scanner(nullptr);
         scanner.Stop();
         const quint16 wPort = FreePort();
-        VRN::Test::MessageCapture capture;
+        MessageCapture capture;
         scanner.SetListener(wPort, s_sGroup);
-        const auto messages = capture.Messages();
-        QVERIFY(std::none_of(messages.cbegin(), messages.cend(),
-                             [](const auto& message) { return message.sText.contains("Failed"); }));
+        QCOMPARE(capture.CountContaining("Failed"), 0);
         QSignalSpy found(&scanner, &UdpScanner::ConnectorFound);
         QUdpSocket sender;
         QVERIFY(sender.bind(QHostAddress(QStringLiteral("10.77.0.2")), 0));
@@ -177,7 +176,8 @@ private Q_SLOTS:
 
         // Every interface is already a member: the next tick joins nothing new and says nothing.
         scanner.Scan();
-        QCOMPARE(capture.Count("\"[DBG] New network interface has joined multicast group - vrn0 - " + s_sGroup + "\""),
+        QCOMPARE(capture.Logged(MessageCapture::Debug,
+                                {"New network interface has joined multicast group", "vrn0", s_sGroup}),
                  0);
     }
 
@@ -191,7 +191,7 @@ private Q_SLOTS:
 
         UdpScanner scanner(nullptr);
         scanner.Stop();
-        VRN::Test::MessageCapture capture;
+        MessageCapture capture;
         scanner.SetListener(wPort);
         const auto messages = capture.Messages();
         QVERIFY(std::any_of(messages.cbegin(), messages.cend(), [&](const auto& message) {

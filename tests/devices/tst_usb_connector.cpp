@@ -1,7 +1,7 @@
 #include "core/MapAttributeItem.h"
 #include "devices/DummyConnector.h"
 #include "devices/UsbConnector.h"
-#include "platform/ftd2xx/Ftd2xx.h"
+#include "platform/FtdiApi.h"
 #include "tests/support/MessageCapture.h"
 #include "tests/support/VirtualUsbDevice.h"
 #include "tests/support/VirtualUsbRoot.h"
@@ -26,40 +26,6 @@ namespace
 
 constexpr uint16_t s_wOtherVendorId = 0x10C4;
 constexpr uint16_t s_wOtherProductId = 0xEA60;
-
-// The text a message of the logging wrappers reaches the message handler with.
-QString LogLine(const QString& sTag, const QStringList& parts)
-{
-    return QStringLiteral("\"[%1] %2\"").arg(sTag, parts.join(QStringLiteral(" - ")));
-}
-
-QString Warning(const QStringList& parts)
-{
-    return LogLine(QStringLiteral("WRN"), parts);
-}
-
-// Warnings whose parts begin with the given ones (the rest, such as a byte count, may vary).
-int CountWarningsStartingWith(const MessageCapture& capture, const QStringList& parts)
-{
-    const QString sPrefix = Warning(parts).chopped(1);
-    int nCount = 0;
-    for (const MessageCapture::Message_t& message : capture.Messages())
-    {
-        nCount += message.sText.startsWith(sPrefix) ? 1 : 0;
-    }
-    return nCount;
-}
-
-// The connector's own findings; the USB layer below adds debug lines of its own.
-int CountWarnings(const MessageCapture& capture)
-{
-    int nCount = 0;
-    for (const MessageCapture::Message_t& message : capture.Messages())
-    {
-        nCount += message.type == QtWarningMsg ? 1 : 0;
-    }
-    return nCount;
-}
 
 // What the device has received once nSize bytes are there (or what came until the wait gave up).
 QByteArray ReceivedByDevice(const VirtualUsbDevice& device, qint64 nSize)
@@ -168,7 +134,7 @@ private Q_SLOTS:
         QVERIFY(CheckLine(device, baudRate));
         QCOMPARE(device.LatencyTimer(), 1);
         QCOMPARE(pConnector->GetValue(Item::sPort).toInt(), device.PortNumber());
-        QCOMPARE(CountWarnings(capture), 0);
+        QCOMPARE(capture.CountOfType(QtWarningMsg), 0);
     }
 
     void InitRefusesATreeThatIsNotUsb()
@@ -180,12 +146,12 @@ private Q_SLOTS:
         pDummy->GetAttributes()->AddProperty(Item::sBaudRate, VRN::AttributeItem::UnsignedInteger, 115200);
         UsbConnector wrongType(pDummy);
         QVERIFY(!wrongType.Init());
-        QCOMPARE(capture.Count(LogLine("DBG", {UsbConnector::s_sInvalidConnectorType, "RC1"})), 1);
+        QCOMPARE(capture.Logged(MessageCapture::Debug, {UsbConnector::s_sInvalidConnectorType, "RC1"}), 1);
 
         const auto pNoProtocol = MakeConnector("RC1", 115200);
         QVERIFY(pNoProtocol->GetAttributes()->RemoveItem(VRN::ConnectorAttributes::Item::sProtocol));
         QVERIFY(!pNoProtocol->Init());
-        QCOMPARE(capture.Count(LogLine("DBG", {UsbConnector::s_sNoConnector, pNoProtocol->GetId()})), 1);
+        QCOMPARE(capture.Logged(MessageCapture::Debug, {UsbConnector::s_sNoConnector, pNoProtocol->GetId()}), 1);
         QVERIFY(!wrongType.IsConnected() && !pNoProtocol->IsConnected());
     }
 
@@ -196,8 +162,8 @@ private Q_SLOTS:
         QVERIFY(pConnector->Open());
         MessageCapture capture;
         QVERIFY(pConnector->Open());
-        QCOMPARE(capture.Count(Warning({UsbConnector::s_sFailedAlreadyOpen, pConnector->GetId()})), 1);
-        QCOMPARE(CountWarnings(capture), 1);
+        QCOMPARE(capture.Logged(MessageCapture::Warning, {UsbConnector::s_sFailedAlreadyOpen, pConnector->GetId()}), 1);
+        QCOMPARE(capture.CountOfType(QtWarningMsg), 1);
         QVERIFY(pConnector->Write("still here"));
         QCOMPARE(ReceivedByDevice(device, 10), QByteArray("still here"));
     }
@@ -209,8 +175,10 @@ private Q_SLOTS:
         const auto pConnector = MakeConnector("RC1", 115200);
         MessageCapture capture;
         QVERIFY(pConnector->Open());
-        QCOMPARE(capture.Count(Warning({UsbConnector::s_sFailedToSetLatencyTimer, pConnector->GetId()})), 1);
-        QCOMPARE(CountWarnings(capture), 1);
+        QCOMPARE(
+            capture.Logged(MessageCapture::Warning, {UsbConnector::s_sFailedToSetLatencyTimer, pConnector->GetId()}),
+            1);
+        QCOMPARE(capture.CountOfType(QtWarningMsg), 1);
         QVERIFY(pConnector->IsConnected());
     }
 
@@ -220,7 +188,8 @@ private Q_SLOTS:
         const auto pConnector = MakeConnector("RC1", 0);
         MessageCapture capture;
         QVERIFY(!pConnector->Open());
-        QCOMPARE(capture.Count(Warning({UsbConnector::s_sFailedToOpen, pConnector->GetId(), "FT_INVALID_BAUD_RATE"})),
+        QCOMPARE(capture.Logged(MessageCapture::Warning,
+                                {UsbConnector::s_sFailedToOpen, pConnector->GetId(), "FT_INVALID_BAUD_RATE"}),
                  1);
         QVERIFY(!pConnector->IsConnected());
         QVERIFY(!pConnector->HasValidHandle());
@@ -248,10 +217,11 @@ private Q_SLOTS:
         QVERIFY(CheckLine(device, 1200));
         pConnector->Close();
         pConnector->SetBaudRate(38400);
-        QCOMPARE(CountWarnings(capture), 0);
+        QCOMPARE(capture.CountOfType(QtWarningMsg), 0);
 
         pConnector->SetBaudRate(9600);
-        QCOMPARE(capture.Count(Warning({UsbConnector::s_sFailedToSetBaudRate, pConnector->GetId()})), 1);
+        QCOMPARE(capture.Logged(MessageCapture::Warning, {UsbConnector::s_sFailedToSetBaudRate, pConnector->GetId()}),
+                 1);
         QCOMPARE(pConnector->GetValue(Item::sBaudRate).toUInt(), 38400u);
     }
 
@@ -303,13 +273,14 @@ private Q_SLOTS:
         QByteArray bytes;
         QVERIFY(!pConnector->Write("x"));
         QVERIFY(!pConnector->Read(bytes));
-        QCOMPARE(capture.Count(Warning({UsbConnector::s_sConnectorNotOpened, pConnector->GetId()})), 2);
+        QCOMPARE(capture.Logged(MessageCapture::Warning, {UsbConnector::s_sConnectorNotOpened, pConnector->GetId()}),
+                 2);
 
         QVERIFY(pConnector->Open());
         QVERIFY(pConnector->Write(QByteArray()));
         pConnector->Close();
         pConnector->Close();
-        QCOMPARE(CountWarnings(capture), 2);
+        QCOMPARE(capture.CountOfType(QtWarningMsg), 2);
         QVERIFY(!pConnector->IsConnected());
         QVERIFY(!pConnector->HasValidHandle());
     }
@@ -326,9 +297,10 @@ private Q_SLOTS:
         QVERIFY(!pConnector->Write(QByteArray(1 << 20, 'w')));
         // Receivers never run inside Write.
         QCOMPARE(disconnected.count(), 0);
-        QCOMPARE(CountWarningsStartingWith(capture, {UsbConnector::s_sWriteStalled, pConnector->GetId()}),
-                 1);
-        QCOMPARE(CountWarnings(capture), 1);
+        QCOMPARE(
+            capture.LoggedStartingWith(MessageCapture::Warning, {UsbConnector::s_sWriteStalled, pConnector->GetId()}),
+            1);
+        QCOMPARE(capture.CountOfType(QtWarningMsg), 1);
         QTRY_COMPARE(disconnected.count(), 1);
         QTRY_COMPARE(device.CycleRequests(), 1);
         QCoreApplication::processEvents();
@@ -346,10 +318,11 @@ private Q_SLOTS:
         MessageCapture capture;
         QByteArray bytes;
         QVERIFY(!pConnector->Read(bytes));
-        QCOMPARE(capture.Count(Warning({UsbConnector::s_sFailedToRead, pConnector->GetId()})), 1);
+        QCOMPARE(capture.Logged(MessageCapture::Warning, {UsbConnector::s_sFailedToRead, pConnector->GetId()}), 1);
         QVERIFY(!pConnector->Write("x"));
-        QCOMPARE(CountWarningsStartingWith(capture, {UsbConnector::s_sFailedToWrite, pConnector->GetId()}),
-                 1);
+        QCOMPARE(
+            capture.LoggedStartingWith(MessageCapture::Warning, {UsbConnector::s_sFailedToWrite, pConnector->GetId()}),
+            1);
     }
 
     void DroppedConnectorReleasesTheDevice()
@@ -362,7 +335,7 @@ private Q_SLOTS:
         const auto pNext = MakeConnector("RC1", 115200);
         MessageCapture capture;
         QVERIFY(pNext->Open());
-        QCOMPARE(CountWarnings(capture), 0);
+        QCOMPARE(capture.CountOfType(QtWarningMsg), 0);
         QVERIFY(pNext->Write("again"));
         QCOMPARE(ReceivedByDevice(device, 5), QByteArray("again"));
     }
@@ -373,11 +346,11 @@ private Q_SLOTS:
         const auto pSource = MakeConnector("RC1", 57600);
         MessageCapture capture;
         UsbConnector closedCopy(pSource);
-        QCOMPARE(CountWarnings(capture), 0);
+        QCOMPARE(capture.CountOfType(QtWarningMsg), 0);
 
         QVERIFY(pSource->Open());
         UsbConnector openCopy(pSource);
-        QCOMPARE(capture.Count(Warning({UsbConnector::s_sCopyWarning, pSource->GetId()})), 1);
+        QCOMPARE(capture.Logged(MessageCapture::Warning, {UsbConnector::s_sCopyWarning, pSource->GetId()}), 1);
         QVERIFY(!openCopy.IsConnected());
         QCOMPARE(openCopy.GetId(), pSource->GetId());
         QCOMPARE(openCopy.GetValue(Item::sBaudRate).toUInt(), 57600u);
@@ -432,7 +405,7 @@ private Q_SLOTS:
         Receiver receiver(*pConnector);
         QVERIFY(pConnector->Init());
         // FT_DEVICE_NOT_FOUND is no failure of its own.
-        QCOMPARE(CountWarnings(capture), 0);
+        QCOMPARE(capture.CountOfType(QtWarningMsg), 0);
         QVERIFY(pConnector->IsConnected());
         QVERIFY(CheckLine(device, 57600));
 
@@ -481,12 +454,14 @@ private Q_SLOTS:
         QVERIFY(!pConnector->Open());
         QVERIFY(!pConnector->IsConnected());
         QVERIFY(!pConnector->HasValidHandle());
-        QCOMPARE(capture.Count(Warning({UsbConnector::s_sFailedToFind, serialNumber})), 1);
+        QCOMPARE(capture.Logged(MessageCapture::Warning, {UsbConnector::s_sFailedToFind, serialNumber}), 1);
         if (!openWarning.isEmpty())
         {
-            QCOMPARE(capture.Count(Warning({UsbConnector::s_sFailedToOpen, pConnector->GetId(), openWarning})), 1);
+            QCOMPARE(capture.Logged(MessageCapture::Warning,
+                                    {UsbConnector::s_sFailedToOpen, pConnector->GetId(), openWarning}),
+                     1);
         }
-        QCOMPARE(CountWarnings(capture), openWarning.isEmpty() ? 1 : 2);
+        QCOMPARE(capture.CountOfType(QtWarningMsg), openWarning.isEmpty() ? 1 : 2);
         holder.kill();
         holder.waitForFinished();
     }
@@ -515,7 +490,7 @@ private Q_SLOTS:
         QCOMPARE(ftdiDevice.Master()->write("answer"), qint64(6));
         QTRY_COMPARE(receiver.received, QByteArray("answer"));
         QVERIFY(receiver.fAllReadsSucceeded);
-        QCOMPARE(CountWarnings(capture), 0);
+        QCOMPARE(capture.CountOfType(QtWarningMsg), 0);
     }
 
 private:

@@ -107,9 +107,7 @@ private Q_SLOTS:
 
         QVERIFY(pFound->Open());
         const VRN::Connector::Ptr_t pCopy = fromOther(pFound);
-        const QString sWarning =
-            QStringLiteral("\"[WRN] %1 - %2\"").arg(VRN::Connector::s_sConnectorInUse, pFound->GetId());
-        QCOMPARE(capture.Count(sWarning), 1);
+        QCOMPARE(capture.Logged(MessageCapture::Warning, {VRN::Connector::s_sConnectorInUse, pFound->GetId()}), 1);
         QVERIFY(!pCopy->IsConnected());
         QCOMPARE(pCopy->GetId(), pFound->GetId());
         QCOMPARE(pCopy->GetAttributes()->GetMap(), pFound->GetAttributes()->GetMap());

@@ -1,7 +1,7 @@
 #include "core/MapAttributeItem.h"
 #include "devices/UsbConnector.h"
 #include "devices/UsbScanner.h"
-#include "platform/ftd2xx/Ftd2xx.h"
+#include "platform/FtdiApi.h"
 #include "tests/support/NetworkSandbox.h"
 #include "tests/support/VirtualUsbDevice.h"
 #include "tests/support/VirtualUsbRoot.h"

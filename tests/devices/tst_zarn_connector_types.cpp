@@ -15,6 +15,7 @@ namespace
 
 using Factory_t = std::function<Connector::Ptr_t(const QString&)>;
 using Items_t = QMap<QString, int>;
+using VRN::Test::MessageCapture;
 
 const Items_t s_BaseTcpItems = {{"protocol", AttributeItem::String}, {"ip", AttributeItem::String},
                                 {"port", AttributeItem::UnsignedInteger}};
@@ -134,13 +135,13 @@ private Q_SLOTS:
         QVERIFY(pServer->Open());
         QVERIFY(pUdp->Open());
 
-        VRN::Test::MessageCapture capture;
+        MessageCapture capture;
         const VRN::Zarn::TcpSocketConnector socketCopy(pSocket);
         const VRN::Zarn::TcpServerConnector serverCopy(pServer);
         const VRN::Zarn::UdpConnector udpCopy(pUdp);
-        const QString sWarning = QStringLiteral("\"[WRN] Creating a Device with a Connector that is already in use - ");
-        QCOMPARE(capture.Count(sWarning + "tcp-1\""), 1);
-        QCOMPARE(capture.Count(sWarning + "srv-1\""), 1);
+        const QString sWarning = QStringLiteral("Creating a Device with a Connector that is already in use");
+        QCOMPARE(capture.Logged(MessageCapture::Warning, {sWarning, "tcp-1"}), 1);
+        QCOMPARE(capture.Logged(MessageCapture::Warning, {sWarning, "srv-1"}), 1);
         QCOMPARE(capture.Messages().size(), 2);
         QVERIFY(!socketCopy.IsConnected());
         QVERIFY(!serverCopy.IsConnected());

@@ -59,14 +59,4 @@ PacketController::Ptr_t MakeFamilyController(const QString& sFamily)
     return QSharedPointer<CorvidChargeDockFwPacketController>::create();
 }
 
-int CountLogLines(const MessageCapture& capture, const QString& sPart)
-{
-    int nCount = 0;
-    for (const MessageCapture::Message_t& message : capture.Messages())
-    {
-        nCount += message.sText.contains(sPart) ? 1 : 0;
-    }
-    return nCount;
-}
-
 } // namespace VRN::Test

@@ -3,7 +3,6 @@
 #include "firmware/Packet.h"
 #include "firmware/PacketController.h"
 #include "firmware/PacketExtractor.h"
-#include "tests/support/MessageCapture.h"
 
 #include <QString>
 
@@ -15,7 +14,5 @@ PacketExtractor::Ptr_t MakeFpkExtractor(const QString& sPath);
 // The package class and the package controller of a family text.
 Packet::Ptr_t MakeFamilyPacket(const QString& sFamily, const PacketExtractor::Ptr_t& pExtractor);
 PacketController::Ptr_t MakeFamilyController(const QString& sFamily);
-// How many captured log lines contain the text.
-int CountLogLines(const MessageCapture& capture, const QString& sPart);
 
 } // namespace VRN::Test

@@ -107,6 +107,13 @@ private Q_SLOTS:
                                            << ReadResult_e::Refused << FpkPacketExtractor::s_sFailedToOpenZip;
         QTest::newRow("not an archive") << QByteArray("PK\x03\x04 nothing else") << QStringLiteral("Manifest.json")
                                         << ReadResult_e::Refused << FpkPacketExtractor::s_sFailedToOpenZip;
+        QByteArray stretched = valid;
+        const qsizetype nRecord = stretched.indexOf("PK\x01\x02");
+        stretched[nRecord + 30] = '\xff';
+        stretched[nRecord + 31] = '\xff';
+        QTest::newRow("directory record whose extra field reaches past the file")
+            << stretched << QStringLiteral("Manifest.json") << ReadResult_e::Refused
+            << FpkPacketExtractor::s_sFailedToOpenZip;
         QTest::newRow("entry not in the archive") << valid << QStringLiteral("radio.bin") << ReadResult_e::Missing
                                                   << FpkPacketExtractor::s_sFailedToOpen;
     }
@@ -122,7 +129,7 @@ private Q_SLOTS:
         QByteArray bytes("left over");
         QCOMPARE(pExtractor->ReadFile(sAskedName, bytes), expected);
         QVERIFY(bytes.isEmpty());
-        QCOMPARE(VRN::Test::CountLogLines(capture, sLogLine), 1);
+        QCOMPARE(capture.CountContaining(sLogLine), 1);
     }
 
     void MissingArchiveIsMissing()
@@ -133,7 +140,7 @@ private Q_SLOTS:
         VRN::Test::MessageCapture capture;
         QByteArray bytes;
         QCOMPARE(pExtractor->ReadFile(QStringLiteral("recorder.bin"), bytes), ReadResult_e::Missing);
-        QCOMPARE(VRN::Test::CountLogLines(capture, FpkPacketExtractor::s_sFailedToLoadZip), 1);
+        QCOMPARE(capture.CountContaining(FpkPacketExtractor::s_sFailedToLoadZip), 1);
     }
 
     void PacketIdIsTheMd4OfTheManifestBytes()

@@ -137,10 +137,10 @@ private Q_SLOTS:
         const Packet::Ptr_t pPacket = MakePacket(sFamily, archive);
         VRN::Test::MessageCapture capture;
         QVERIFY(!pPacket->Init());
-        QCOMPARE(VRN::Test::CountLogLines(capture, sReason), 1);
+        QCOMPARE(capture.CountContaining(sReason), 1);
         for (const QString& sLater : notReached)
         {
-            QCOMPARE(VRN::Test::CountLogLines(capture, sLater), 0);
+            QCOMPARE(capture.CountContaining(sLater), 0);
         }
     }
 
@@ -178,14 +178,14 @@ private Q_SLOTS:
         const Packet::Ptr_t pPacket = VRN::Test::MakeFamilyPacket(sLm60, VRN::Test::MakeFpkExtractor(sPath));
         VRN::Test::MessageCapture capture;
         QVERIFY(pPacket->Init());
-        QCOMPARE(VRN::Test::CountLogLines(capture, VRN::FpkPacketExtractor::s_sFailedToOpen), 1);
+        QCOMPARE(capture.CountContaining(VRN::FpkPacketExtractor::s_sFailedToOpen), 1);
 
         QVERIFY(QFile::remove(sPath));
         QCOMPARE(pPacket->GetApplicationBinary(QStringLiteral("main")), images.at(0).data);
         QCOMPARE(pPacket->GetApplicationBinary(QStringLiteral("codec")), images.at(2).data);
         QVERIFY(pPacket->GetApplicationBinary(QStringLiteral("extra")).isEmpty());
-        QCOMPARE(VRN::Test::CountLogLines(capture, VRN::FpkPacketExtractor::s_sFailedToOpen), 1);
-        QCOMPARE(VRN::Test::CountLogLines(capture, VRN::FpkPacketExtractor::s_sFailedToLoadZip), 0);
+        QCOMPARE(capture.CountContaining(VRN::FpkPacketExtractor::s_sFailedToOpen), 1);
+        QCOMPARE(capture.CountContaining(VRN::FpkPacketExtractor::s_sFailedToLoadZip), 0);
         QVERIFY(!pPacket->IsConnected());
     }
 
@@ -214,7 +214,7 @@ private Q_SLOTS:
         const Packet::Ptr_t pPacket =
             MakePacket(QStringLiteral("ZARN Gateway"), FpkFixture::BuildArchive(FpkFixture::PackageEntries(manifest, images)));
         QVERIFY(pPacket->Init());
-        QCOMPARE(VRN::Test::CountLogLines(capture, Packet::s_sInvalidFile), 1);
+        QCOMPARE(capture.CountContaining(Packet::s_sInvalidFile), 1);
         const VRN::PacketAttributes::Ptr_t pTree = pPacket->GetAttributes();
         QCOMPARE(pTree->GetId(), pPacket->GetId());
         QCOMPARE(pTree->GetIdsList(Packet::Attributes::Item::sModels), (QStringList{"1", "2"}));
@@ -238,7 +238,7 @@ private Q_SLOTS:
         const auto pAuto = QSharedPointer<VRN::RecorderFwPacket>::create(QString(), VRN::Test::MakeFpkExtractor(sPath));
         QVERIFY(!pAuto->GetId().isEmpty());
         QVERIFY(pAuto->GetId() != pPacket->GetId());
-        QCOMPARE(VRN::Test::CountLogLines(capture, Packet::s_sAutoUuid), 1);
+        QCOMPARE(capture.CountContaining(Packet::s_sAutoUuid), 1);
     }
 };
 

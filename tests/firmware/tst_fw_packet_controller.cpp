@@ -10,7 +10,6 @@
 #include <QtTest>
 
 using VRN::PacketController;
-using VRN::Test::CountLogLines;
 using VRN::Test::FpkFixture;
 
 namespace
@@ -118,12 +117,12 @@ private Q_SLOTS:
         QCOMPARE(row.value(QStringLiteral("version")).toMap().value(QStringLiteral("value")).toString(),
                  QStringLiteral("1.4.0.0"));
 
-        QTRY_COMPARE(CountLogLines(capture, PacketController::s_sFailedToInitialize), 1);
+        QTRY_COMPARE(capture.CountContaining(PacketController::s_sFailedToInitialize), 1);
         // A later file is found by a later scan; the refused one is not examined again meanwhile.
         QVERIFY(FpkFixture::WriteFile(Path("later.fpk"), FpkFixture::ValidPackage(sFamily, 1)));
         QTRY_COMPARE(m_Events.size(), 2);
         QCOMPARE(m_Events.last(), Added(PacketIdOfPackage(sFamily, 1)));
-        QCOMPARE(CountLogLines(capture, PacketController::s_sFailedToInitialize), 1);
+        QCOMPARE(capture.CountContaining(PacketController::s_sFailedToInitialize), 1);
         QVERIFY(!m_pController->IsPacketKnown(PacketIdOfPackage(sFamily, 2)));
     }
 
@@ -193,7 +192,7 @@ private Q_SLOTS:
         QVERIFY(FpkFixture::WriteFile(Path("copy-2.fpk"), package));
         StartController("ZARN Gateway");
         const QString sId = PacketIdOfPackage("ZARN Gateway", 0);
-        QTRY_COMPARE(CountLogLines(capture, PacketController::s_sAlreadyExists), 1);
+        QTRY_COMPARE(capture.CountContaining(PacketController::s_sAlreadyExists), 1);
         QCOMPARE(m_Events, QStringList{Added(sId)});
 
         // Deleting the listed copy the way the store does: the package goes at once, and the
@@ -224,7 +223,7 @@ private Q_SLOTS:
 
         VRN::Test::MessageCapture capture;
         StartController(sFamily);
-        QTRY_COMPARE(CountLogLines(capture, PacketController::s_sFailedToInitialize), 3);
+        QTRY_COMPARE(capture.CountContaining(PacketController::s_sFailedToInitialize), 3);
         QTRY_COMPARE(m_Events, QStringList{Added(PacketIdOfPackage(sFamily, 0))});
         QVERIFY(!m_pController->IsPacketKnown(PacketIdOf(manifest)));
     }
@@ -236,7 +235,7 @@ private Q_SLOTS:
         VRN::Test::MessageCapture capture;
         StartController("Recorder");
         m_pController->SetDirectory(QDir(Path("missing")));
-        QCOMPARE(CountLogLines(capture, QStringLiteral("Invalid scanner directory")), 1);
+        QCOMPARE(capture.CountContaining(QStringLiteral("Invalid scanner directory")), 1);
         QTRY_COMPARE(m_Events, QStringList{Added(PacketIdOfPackage("Recorder", 1))});
         QVERIFY(FpkFixture::WriteFile(Path("later.fpk"), FpkFixture::ValidPackage("Recorder", 3)));
         QTRY_COMPARE(m_Events.size(), 2);
@@ -254,7 +253,7 @@ private Q_SLOTS:
         QVERIFY(m_pController->GetPacketUrl("unknown").isEmpty());
         QVERIFY(m_pController->GetAttributes("unknown").isNull());
         QVERIFY(m_pController->GetAttributesMap("unknown").isEmpty());
-        QCOMPARE(CountLogLines(capture, PacketController::s_sUnknownPacket), 2);
+        QCOMPARE(capture.CountContaining(PacketController::s_sUnknownPacket), 2);
     }
 };
 

@@ -9,7 +9,6 @@
 #include <QtTest>
 
 using VRN::PacketController;
-using VRN::Test::CountLogLines;
 using VRN::Test::FpkFixture;
 
 // The about-to-quit flag can never be cleared, so quitting has its own process.
@@ -42,7 +41,7 @@ private Q_SLOTS:
         VRN::Test::MessageCapture capture;
         QVERIFY(FpkFixture::WriteFile(dir.filePath("c.fpk"), FpkFixture::ValidPackage(sFamily, 3)));
         pController->Refresh();
-        QTRY_VERIFY(CountLogLines(capture, PacketController::s_sAbortingCreation) >= 1);
+        QTRY_VERIFY(capture.CountContaining(PacketController::s_sAbortingCreation) >= 1);
         QCOMPARE(added.size(), 2);
     }
 };

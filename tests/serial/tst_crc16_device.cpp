@@ -1,5 +1,7 @@
 #include "core/DeviceAttributes.h"
+#include "core/Utils.h"
 #include "devices/serial/CliCommandTables.h"
+#include "devices/serial/CliPacketParser.h"
 #include "devices/serial/Crc16CliPacketBuilder.h"
 #include "devices/serial/Crc16Device.h"
 #include "devices/serial/SerialCliSettings.h"
@@ -14,9 +16,11 @@
 #include <QtTest>
 
 using VRN::DeviceAttributes;
+using VRN::FwUpdateSession;
 using VRN::Test::Crc16SerialPeer;
 using VRN::Test::FakeConnector;
 using VRN::Test::FpkFixture;
+using VRN::Test::MessageCapture;
 
 namespace
 {
@@ -66,6 +70,43 @@ private:
     QMap<QString, VRN::CliCommand_t> m_Commands;
 };
 
+// A device whose handler of the command-line text "wait" waits, with the event loop running,
+// until the text "late" has been handled: newer bytes are received and parsed meanwhile.
+class WaitingHandlerDevice : public TestSerialDevice
+{
+public:
+    using TestSerialDevice::TestSerialDevice;
+
+    QStringList HandledTexts() const { return m_HandledTexts; }
+
+    void HandleCrc16Packet(const VRN::ICrc16SerialProtocol::Command_e& command,
+                           const VRN::ICrc16SerialProtocol::SubCommand_e& subCommand,
+                           const QByteArray& payload) override
+    {
+        const QString sText = VRN::CliPacketParser::DecodePayloadText(payload);
+        m_HandledTexts.append(sText);
+        if (sText == QStringLiteral("wait"))
+        {
+            const auto pLink = qSharedPointerCast<FakeConnector>(GetConnector())->GetLink();
+            QTimer::singleShot(0, this, [pLink] { pLink->Send(VRN::Crc16CliPacketBuilder::BuildCliPacket("late")); });
+            VRN::Utils::WaitForCondition(5, 5000, [this] { return m_HandledTexts.contains(QStringLiteral("late")); });
+        }
+        TestSerialDevice::HandleCrc16Packet(command, subCommand, payload);
+    }
+
+private:
+    QStringList m_HandledTexts;
+};
+
+void SetTimeouts(VRN::Crc16Device& device, uint32_t dwConnect, uint32_t dwInactivity, uint32_t dwCompletion)
+{
+    FwUpdateSession::Timeouts_t timeouts = device.GetUpdateSession().GetTimeouts();
+    timeouts.dwConnect = dwConnect;
+    timeouts.dwInactivity = dwInactivity;
+    timeouts.dwCompletion = dwCompletion;
+    device.GetUpdateSession().SetTimeouts(timeouts);
+}
+
 } // namespace
 
 class Crc16DeviceTest : public QObject
@@ -111,6 +152,19 @@ private:
     }
 
     QVariant Value(const QString& sItem) const { return m_pDevice->GetValue(sItem); }
+
+    // A device that sends the account packet with this argument before its serial-number command,
+    // and a peer that expects it. The cable has one device at a time: it replaces the shared one.
+    std::unique_ptr<TestSerialDevice> DeviceWithAccount(const QString& sArgument)
+    {
+        m_pDevice.reset();
+        QSettings settings;
+        settings.setValue(VRN::SerialCliSettings::s_sAccountArgumentKey, sArgument);
+        auto pDevice = std::make_unique<TestSerialDevice>(m_pCable, m_pController, Targets());
+        settings.remove(VRN::SerialCliSettings::s_sAccountArgumentKey);
+        m_pPeer->SetAccountArgument(sArgument);
+        return pDevice;
+    }
 
 private Q_SLOTS:
     void initTestCase()
@@ -198,10 +252,10 @@ private Q_SLOTS:
 
     void UpdatesThatNobodyCanServeAreRefused()
     {
-        VRN::Test::MessageCapture capture;
+        MessageCapture capture;
         TestSerialDevice withoutLibrary(m_pCable, nullptr, Targets());
         QVERIFY(!withoutLibrary.RequestFirmwareUpdate(m_sPackageId));
-        QCOMPARE(capture.Count("\"[WRN] Firmware packet not set - tx-1\""), 1);
+        QCOMPARE(capture.Logged(MessageCapture::Warning, {"Firmware packet not set", "tx-1"}), 1);
 
         QVERIFY(!m_pDevice->RequestFirmwareUpdate(QStringLiteral("no such package")));
         QCOMPARE(Value(DeviceAttributes::Item::sUpdateMessages).toStringList(),
@@ -249,42 +303,117 @@ private Q_SLOTS:
         QCOMPARE(added.at(0).at(0).toString(), m_sPackageId);
     }
 
+    void SilentDeviceEndsTheUpdateWithAnError_data()
+    {
+        QTest::addColumn<int>("forwardedRequests");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("never starts") << -1 << FwUpdateSession::s_sNotStarted;
+        QTest::newRow("stops after its third data request") << 3 << FwUpdateSession::s_sStalled;
+    }
+
     void SilentDeviceEndsTheUpdateWithAnError()
     {
-        // The device falls silent after its third data request: nothing it sends reaches the host.
+        // The device falls silent after the given number of data requests: nothing more it
+        // sends reaches the host (-1: nothing at all).
+        QFETCH(int, forwardedRequests);
+        QFETCH(QString, reason);
         const auto pLink = qSharedPointerCast<FakeConnector>(m_pCable)->GetLink();
         QObject::disconnect(m_pPeer, &Crc16SerialPeer::BytesToHost, nullptr, nullptr);
-        connect(m_pPeer, &Crc16SerialPeer::BytesToHost, pLink.data(), [this, pLink](const QByteArray& bytes) {
-            if (m_pPeer->GetDataRequestCount() <= 3)
-            {
-                pLink->Send(bytes);
-            }
-        });
-        m_pDevice->SetUpdateInactivityTimeout(200);
+        connect(m_pPeer, &Crc16SerialPeer::BytesToHost, pLink.data(),
+                [this, pLink, forwardedRequests](const QByteArray& bytes) {
+                    if (m_pPeer->GetDataRequestCount() <= forwardedRequests)
+                    {
+                        pLink->Send(bytes);
+                    }
+                });
+        SetTimeouts(*m_pDevice, 200, 200, 200);
         m_pPeer->SetRequestedCount(16);
         QVERIFY(m_pDevice->RequestFirmwareUpdate(m_sPackageId));
-        QTRY_VERIFY(Value(DeviceAttributes::Item::sUpdateMessages)
-                        .toStringList()
-                        .contains(VRN::Crc16Device::s_sFirmwareUpdateStalled));
-        QCOMPARE(m_pPeer->GetDataRequestCount(), 4);
+        QTRY_VERIFY(Value(DeviceAttributes::Item::sUpdateMessages).toStringList().contains(reason));
+        QCOMPARE(m_pPeer->GetDataRequestCount(), forwardedRequests + 1);
         QVERIFY(!m_pDevice->IsUpdating());
         QVERIFY(!Value(DeviceAttributes::Item::sUpdateProgress).isValid());
+        QCOMPARE(m_pDevice->GetUpdateSession().GetState(), FwUpdateSession::State_e::Ended);
+        QVERIFY(!m_pDevice->GetUpdateSession().IsTimerRunning());
+    }
+
+    void DeviceThatRefusesTheImageEndsTheUpdateAsFailed()
+    {
+        // The device finds the first image corrupt: it reports the error and disconnects without
+        // reporting the update complete.
+        QList<Crc16SerialPeer::Image_t> images;
+        for (int i = 0; i < m_Images.size(); ++i)
+        {
+            QByteArray expected = m_Images.at(i).data;
+            expected[0] = static_cast<char>(expected.at(0) ^ 0x01);
+            images.append({quint16(i + 1), expected});
+        }
+        m_pPeer->SetUpdateImages(images);
+        SetTimeouts(*m_pDevice, 30000, 30000, 100);
+        QSignalSpy ended(&m_pDevice->GetUpdateSession(), &FwUpdateSession::Ended);
+        QSignalSpy completed(m_pDevice.data(), &VRN::Device::FirmwareUpdateCompleted);
+        QVERIFY(m_pDevice->RequestFirmwareUpdate(m_sPackageId));
+        QVERIFY(ended.wait());
+        QCOMPARE(ended.at(0).at(0).value<FwUpdateSession::Outcome_e>(), FwUpdateSession::Outcome_e::Failed);
+        QCOMPARE(m_pPeer->GetUpdateState(), Crc16SerialPeer::UpdateState_e::Failed);
+        const QStringList messages = Value(DeviceAttributes::Item::sUpdateMessages).toStringList();
+        QCOMPARE(messages.size(), 2);
+        QCOMPARE(messages.at(0), m_pPeer->GetFailureReason());
+        QCOMPARE(messages.at(1), FwUpdateSession::s_sNotCompleted);
+        QVERIFY(!m_pDevice->IsUpdating());
+        QCOMPARE(completed.count(), 0);
+    }
+
+    void CompletionReportedAfterTheDisconnectEndsTheUpdateOnce()
+    {
+        m_pPeer->SetCompleteBeforeDisconnect(false);
+        SetTimeouts(*m_pDevice, 5000, 5000, 30000);
+        QSignalSpy ended(&m_pDevice->GetUpdateSession(), &FwUpdateSession::Ended);
+        QVERIFY(m_pDevice->RequestFirmwareUpdate(m_sPackageId));
+        QVERIFY(ended.wait());
+        QCOMPARE(ended.at(0).at(0).value<FwUpdateSession::Outcome_e>(), FwUpdateSession::Outcome_e::Succeeded);
+        QTRY_COMPARE(m_pPeer->GetUpdateState(), Crc16SerialPeer::UpdateState_e::Done);
+        // Nothing is left running that could report the finished update as failed later.
+        QVERIFY(!m_pDevice->GetUpdateSession().IsTimerRunning());
+        QVERIFY(Value(DeviceAttributes::Item::sUpdateMessages).toStringList().isEmpty());
+        QVERIFY(!m_pDevice->IsUpdating());
+        QCOMPARE(ended.count(), 1);
+    }
+
+    void SecondUpdateRequestBeforeTheDeviceAsksIsRefused()
+    {
+        QVERIFY(m_pDevice->RequestFirmwareUpdate(m_sPackageId));
+        // The device has not asked for anything yet.
+        QCOMPARE(m_pPeer->GetUpdateState(), Crc16SerialPeer::UpdateState_e::Describing);
+        QVERIFY(m_pDevice->IsUpdating());
+        QCOMPARE(Value(DeviceAttributes::Item::sUpdateProgress).toUInt(), 0u);
+        QVERIFY(!m_pDevice->RequestFirmwareUpdate(m_sPackageId));
+        QCOMPARE(m_pPeer->GetConnectRequestCount(), 1);
+        QTRY_COMPARE(m_pPeer->GetUpdateState(), Crc16SerialPeer::UpdateState_e::Done);
+        QVERIFY2(m_pPeer->GetFailureReason().isEmpty(), qPrintable(m_pPeer->GetFailureReason()));
+        QTRY_VERIFY(!m_pDevice->IsUpdating());
+    }
+
+    void HandlerThatWaitsSeesEveryPacketOnceInOrder()
+    {
+        m_pDevice.reset();
+        WaitingHandlerDevice device(m_pCable, m_pController, Targets());
+        QSignalSpy texts(&device, &VRN::Crc16Device::IncomingCliMessage);
+        qSharedPointerCast<FakeConnector>(m_pCable)->GetLink()->Send(
+            VRN::Crc16CliPacketBuilder::BuildCliPacket("wait") + VRN::Crc16CliPacketBuilder::BuildCliPacket("next"));
+        QTRY_COMPARE(texts.count(), 3);
+        QCOMPARE(device.HandledTexts(), (QStringList{"wait", "next", "late"}));
     }
 
     void CommandLineValuesAreReadWithoutShowingTheAccount()
     {
-        // The cable has one device at a time: this test's device replaces the shared one.
-        m_pDevice.reset();
-        QSettings settings;
-        settings.setValue(VRN::SerialCliSettings::s_sAccountArgumentKey, "abc xyz");
-        TestSerialDevice device(m_pCable, m_pController, Targets());
-        settings.remove(VRN::SerialCliSettings::s_sAccountArgumentKey);
-        m_pPeer->SetAccountArgument("abc xyz");
+        const auto pDevice = DeviceWithAccount("abc xyz");
+        TestSerialDevice& device = *pDevice;
         m_pPeer->SetCliReplies("vrn_packageVersion", {"CLI>", "1.4.2.17"});
         m_pPeer->SetCliReplies("vrn_mfgbrdserialnum tx", {"  123456\r\n"}, true);
         m_pPeer->SetCliReplies("vrn_devname", {"Bodypack 3"});
 
-        VRN::Test::MessageCapture capture;
+        MessageCapture capture;
         const bool fLoaded = device.LoadCliAttributes();
         QCOMPARE(m_pPeer->GetReceivedCliTexts(),
                  (QStringList{"vrn_packageVersion", "su abc xyz", "vrn_mfgbrdserialnum tx", "vrn_devname"}));
@@ -293,10 +422,27 @@ private Q_SLOTS:
         QCOMPARE(device.GetAttributes()->GetSubItemValue("firmwareVersion", "build").toUInt(), 17u);
         QCOMPARE(device.GetId(), QStringLiteral("123456"));
         QCOMPARE(device.GetValue("name").toString(), QStringLiteral("Bodypack 3"));
-        for (const auto& message : capture.Messages())
-        {
-            QVERIFY2(!message.sText.contains("abc xyz"), qPrintable(message.sText));
-        }
+        QCOMPARE(capture.CountContaining("abc xyz"), 0);
+    }
+
+    void SilentAccountPacketCostsNoWaitPerRead()
+    {
+        // The device takes the account packet without a word.
+        const auto pDevice = DeviceWithAccount("abc xyz");
+        TestSerialDevice& device = *pDevice;
+        m_pPeer->SetCliReplies("vrn_mfgbrdserialnum tx", {"123456"}, true);
+        // What the device had received when the event loop first ran after the account packet.
+        QStringList receivedByThen;
+        const auto pLink = qSharedPointerCast<FakeConnector>(m_pCable)->GetLink();
+        connect(pLink.data(), &VRN::Test::FakeLink::Written, this, [&] {
+            if (m_pPeer->GetReceivedCliTexts().constLast().startsWith("su "))
+            {
+                QTimer::singleShot(0, this, [&] { receivedByThen = m_pPeer->GetReceivedCliTexts(); });
+            }
+        });
+        QVERIFY(device.LoadCliAttribute("id", 2000, 10));
+        QCOMPARE(device.GetId(), QStringLiteral("123456"));
+        QCOMPARE(receivedByThen, (QStringList{"su abc xyz", "vrn_mfgbrdserialnum tx"}));
     }
 
     void StaleReplyIsNotTakenForTheNextCommand()
@@ -311,12 +457,12 @@ private Q_SLOTS:
 
     void UnansweredCommandFailsAndLeavesTheValue()
     {
-        VRN::Test::MessageCapture capture;
+        MessageCapture capture;
         QVERIFY(!m_pDevice->LoadCliAttribute("name", 100, 10));
         QVERIFY(!Value("name").isValid());
-        QCOMPARE(capture.Count("\"[WRN] Failed to load attribute - name\""), 1);
+        QCOMPARE(capture.Logged(MessageCapture::Warning, {"Failed to load attribute", "name"}), 1);
         QVERIFY(!m_pDevice->LoadCliAttribute("unknownKey"));
-        QCOMPARE(capture.Count("\"[WRN] Attribute not supported - unknownKey\""), 1);
+        QCOMPARE(capture.Logged(MessageCapture::Warning, {"Attribute not supported", "unknownKey"}), 1);
         m_pDevice->Close();
         QVERIFY(!m_pDevice->LoadCliAttribute("name"));
     }

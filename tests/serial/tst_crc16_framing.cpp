@@ -1,6 +1,5 @@
 #include "devices/serial/Crc16PacketBuilder.h"
 #include "devices/serial/Crc16PacketParser.h"
-#include "tests/serial/LogLines.h"
 #include "tests/support/MessageCapture.h"
 
 #include <QtTest>
@@ -12,6 +11,7 @@ using VRN::ICrc16SerialProtocol;
 using Command_e = ICrc16SerialProtocol::Command_e;
 using SubCommand_e = ICrc16SerialProtocol::SubCommand_e;
 using Result_e = Crc16SerialReceiver::Result_e;
+using VRN::Test::MessageCapture;
 
 namespace
 {
@@ -102,11 +102,11 @@ private Q_SLOTS:
     {
         QFETCH(int, payloadSize);
         QFETCH(int, packetSize);
-        VRN::Test::MessageCapture capture;
+        MessageCapture capture;
         const QByteArray packet = Cli(QByteArray(payloadSize, '\x11'));
         QCOMPARE(packet.size(), packetSize);
         const int nWarnings =
-            capture.Count(VRN::Test::WarningLine({"Invalid CRC16 payload length", QString::number(payloadSize)}));
+            capture.Logged(MessageCapture::Warning, {"Invalid CRC16 payload length", QString::number(payloadSize)});
         QCOMPARE(nWarnings, packetSize == 0 ? 1 : 0);
         if (packetSize != 0)
         {
@@ -120,9 +120,9 @@ private Q_SLOTS:
 
     void BuildRefusesCommandsAboveTwelve()
     {
-        VRN::Test::MessageCapture capture;
+        MessageCapture capture;
         QVERIFY(Crc16PacketBuilder::BuildPacket(Command_e(13), SubCommand_e::Cli, 0, "x").isEmpty());
-        QCOMPARE(capture.Count(VRN::Test::WarningLine({"Failed to prepare CRC16 packet"})), 1);
+        QCOMPARE(capture.Logged(MessageCapture::Warning, {"Failed to prepare CRC16 packet"}), 1);
         QCOMPARE(Crc16PacketBuilder::BuildPacket(Command_e::Max, SubCommand_e::Cli, 0, "x").size(), 9);
     }
 

@@ -2,13 +2,13 @@
 #include "devices/serial/Crc16FirmwarePacketParser.h"
 #include "devices/serial/Crc16PacketParser.h"
 #include "devices/serial/FwVersionInfo.h"
-#include "tests/serial/LogLines.h"
 #include "tests/support/MessageCapture.h"
 
 #include <QtTest>
 
 using VRN::Crc16FirmwarePacketBuilder;
 using VRN::Crc16FirmwarePacketParser;
+using VRN::Test::MessageCapture;
 namespace FwUpdate = VRN::FwUpdate;
 
 namespace
@@ -126,10 +126,10 @@ private Q_SLOTS:
 
     void FwUpdatePayloadLimit()
     {
-        VRN::Test::MessageCapture capture;
+        MessageCapture capture;
         QCOMPARE(Crc16FirmwarePacketBuilder::BuildFwUpdatePacket(9, 0, QByteArray(145, 'x')).size(), 158);
         QVERIFY(Crc16FirmwarePacketBuilder::BuildFwUpdatePacket(9, 0, QByteArray(146, 'x')).isEmpty());
-        QCOMPARE(capture.Count(VRN::Test::WarningLine({"Invalid firmware update payload length", "146"})), 1);
+        QCOMPARE(capture.Logged(MessageCapture::Warning, {"Invalid firmware update payload length", "146"}), 1);
         QCOMPARE(capture.Messages().size(), 1);
     }
 
@@ -138,25 +138,30 @@ private Q_SLOTS:
         QTest::addColumn<QByteArray>("packet");
         QTest::addColumn<bool>("accepted");
         QTest::addColumn<QString>("warning");
-        using VRN::Test::WarningLine;
         QTest::newRow("empty") << QByteArray() << false
-                               << WarningLine({"Invalid firmware update packet length", "0"});
+                               << MessageCapture::Line(MessageCapture::Warning,
+                                                       {"Invalid firmware update packet length", "0"});
         QTest::newRow("four bytes") << QByteArray::fromHex("01020000") << false
-                                    << WarningLine({"Invalid firmware update packet length", "4"});
-        QTest::newRow("struct version 2") << QByteArray::fromHex("0202000000") << false
-                                          << WarningLine({"Invalid struct version", "2"});
+                                    << MessageCapture::Line(MessageCapture::Warning,
+                                                            {"Invalid firmware update packet length", "4"});
+        QTest::newRow("struct version 2")
+            << QByteArray::fromHex("0202000000") << false
+            << MessageCapture::Line(MessageCapture::Warning, {"Invalid struct version", "2"});
         QTest::newRow("one byte more than the length")
             << QByteArray::fromHex("0109000A00") + QByteArray(11, 'x') << false
-            << WarningLine({"Invalid firmware update packet length", "16", "10"});
+            << MessageCapture::Line(MessageCapture::Warning, {"Invalid firmware update packet length", "16", "10"});
         QTest::newRow("one byte less than the length")
             << QByteArray::fromHex("0109000A00") + QByteArray(9, 'x') << false
-            << WarningLine({"Invalid firmware update packet length", "14", "10"});
-        QTest::newRow("length above 145") << QByteArray::fromHex("0109009200") + QByteArray(146, 'x') << false
-                                          << WarningLine({"Invalid firmware update packet length", "151", "146"});
+            << MessageCapture::Line(MessageCapture::Warning, {"Invalid firmware update packet length", "14", "10"});
+        QTest::newRow("length above 145")
+            << QByteArray::fromHex("0109009200") + QByteArray(146, 'x') << false
+            << MessageCapture::Line(MessageCapture::Warning, {"Invalid firmware update packet length", "151", "146"});
         QTest::newRow("command 11") << QByteArray::fromHex("010B000000") << false
-                                    << WarningLine({"Unrecognized firmware update command", "11"});
+                                    << MessageCapture::Line(MessageCapture::Warning,
+                                                            {"Unrecognized firmware update command", "11"});
         QTest::newRow("command 256") << QByteArray::fromHex("0100010000") << false
-                                     << WarningLine({"Unrecognized firmware update command", "256"});
+                                     << MessageCapture::Line(MessageCapture::Warning,
+                                                             {"Unrecognized firmware update command", "256"});
         QTest::newRow("command 0 passes") << QByteArray::fromHex("0100000000") << true << QString();
         QTest::newRow("longest") << QByteArray::fromHex("0109009100") + QByteArray(145, 'x') << true << QString();
     }
@@ -166,7 +171,7 @@ private Q_SLOTS:
         QFETCH(QByteArray, packet);
         QFETCH(bool, accepted);
         QFETCH(QString, warning);
-        VRN::Test::MessageCapture capture;
+        MessageCapture capture;
         FwUpdate::Command_e command = FwUpdate::Command_e::ErrorMessage;
         quint8 byTag = 99;
         QByteArray payload("untouched");
@@ -228,12 +233,12 @@ private Q_SLOTS:
         QFETCH(quint32, offset);
         QFETCH(quint16, image);
         QFETCH(quint8, count);
-        VRN::Test::MessageCapture capture;
+        MessageCapture capture;
         quint16 wImage = 0;
         quint32 dwOffset = 0;
         quint8 byCount = 0;
         QCOMPARE(Crc16FirmwarePacketParser::RarseImageDataRequest(payload, wImage, dwOffset, byCount), accepted);
-        QCOMPARE(capture.Count(VRN::Test::WarningLine({"Invalid struct version", "0"})), warnings);
+        QCOMPARE(capture.Logged(MessageCapture::Warning, {"Invalid struct version", "0"}), warnings);
         QCOMPARE(dwOffset, offset);
         QCOMPARE(wImage, image);
         QCOMPARE(byCount, count);

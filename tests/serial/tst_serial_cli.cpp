@@ -3,7 +3,6 @@
 #include "devices/serial/Crc16CliPacketBuilder.h"
 #include "devices/serial/Crc16PacketParser.h"
 #include "devices/serial/SerialCliSettings.h"
-#include "tests/serial/LogLines.h"
 #include "tests/support/MessageCapture.h"
 
 #include <QSettings>
@@ -15,6 +14,7 @@ using VRN::CliCommandTables;
 using VRN::CliPacketParser;
 using VRN::Crc16CliPacketBuilder;
 using VRN::SerialCliSettings;
+using VRN::Test::MessageCapture;
 
 namespace
 {
@@ -65,9 +65,11 @@ private Q_SLOTS:
         QTest::newRow("empty") << QString() << 0 << QString();
         QTest::newRow("149 bytes") << QString(149, QLatin1Char('a')) << 158 << QString();
         QTest::newRow("150 bytes") << QString(150, QLatin1Char('a')) << 0
-                                   << VRN::Test::WarningLine({"Invalid CRC16 payload length", "151"});
-        QTest::newRow("75 two-byte characters") << QString(75, QChar(0xE9)) << 0
-                                                << VRN::Test::WarningLine({"Invalid CRC16 payload length", "151"});
+                                   << MessageCapture::Line(MessageCapture::Warning,
+                                                           {"Invalid CRC16 payload length", "151"});
+        QTest::newRow("75 two-byte characters")
+            << QString(75, QChar(0xE9)) << 0
+            << MessageCapture::Line(MessageCapture::Warning, {"Invalid CRC16 payload length", "151"});
     }
 
     void CommandTextLengths()
@@ -75,7 +77,7 @@ private Q_SLOTS:
         QFETCH(QString, text);
         QFETCH(int, packetSize);
         QFETCH(QString, warning);
-        VRN::Test::MessageCapture capture;
+        MessageCapture capture;
         const QByteArray packet = Crc16CliPacketBuilder::BuildCliPacket(text);
         QCOMPARE(packet.size(), packetSize);
         if (warning.isEmpty())

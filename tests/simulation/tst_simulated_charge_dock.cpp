@@ -3,7 +3,6 @@
 #include "simulation/SimulatedBayStep.h"
 #include "simulation/ZarnSimulatedChargeDockController.h"
 #include "simulation/ZarnSimulatedChargeDockDevice.h"
-#include "tests/serial/LogLines.h"
 #include "tests/support/MessageCapture.h"
 #include "tests/support/NetworkSandbox.h"
 #include "tests/support/net/ChargeDockListener.h"
@@ -20,6 +19,7 @@ using VRN::Zarn::SimulatedChargeDockController;
 using VRN::Zarn::SimulatedChargeDockDevice;
 using CommandId_e = ChargeDockListener::CommandId_e;
 using Payload = VRN::Zarn::ChargeDockDevicePayload::Packet::Payload;
+using VRN::Test::MessageCapture;
 
 namespace
 {
@@ -202,11 +202,11 @@ private Q_SLOTS:
                              QUdpSocket::DontShareAddress));
         SimulatedChargeDockController controller;
         ControllerRequests requests(controller);
-        VRN::Test::MessageCapture capture;
+        MessageCapture capture;
         QCOMPARE(requests.Add(Dock("9")), SimulatedDeviceController::Response_t(
                                                SimulatedDeviceController::AddDeviceFailed, {"Failed to add device"}));
-        QCOMPARE(capture.Count(VRN::Test::WarningLine(
-                     {"Failed to initialize simulated device", "zarnSimulatedChargeDock", "9"})),
+        QCOMPARE(capture.Logged(MessageCapture::Warning,
+                                {"Failed to initialize simulated device", "zarnSimulatedChargeDock", "9"}),
                  1);
     }
 

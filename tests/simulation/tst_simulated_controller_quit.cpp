@@ -1,5 +1,4 @@
 #include "core/Utils.h"
-#include "tests/serial/LogLines.h"
 #include "tests/simulation/RecordingSimulation.h"
 #include "tests/support/MessageCapture.h"
 #include "tests/support/net/ControllerRequests.h"
@@ -7,6 +6,7 @@
 #include <QtTest>
 
 using VRN::SimulatedDeviceController;
+using VRN::Test::MessageCapture;
 
 // The about-to-quit flag cannot be cleared, so its test has a process of its own.
 class SimulatedControllerQuitTest : public QObject
@@ -19,11 +19,11 @@ private Q_SLOTS:
         VRN::Test::RecordingController controller;
         VRN::Test::ControllerRequests requests(controller);
         VRN::Utils::SetAboutToQuitFlag();
-        VRN::Test::MessageCapture capture;
+        MessageCapture capture;
         const SimulatedDeviceController::Response_t expected{SimulatedDeviceController::AddDeviceFailed,
                                                               {"Failed to add device"}};
         QCOMPARE(requests.Add({{"deviceId", "a"}}), expected);
-        QCOMPARE(capture.Count(VRN::Test::DebugLine({"Aborting the initialization of new device", "a"})), 1);
+        QCOMPARE(capture.Logged(MessageCapture::Debug, {"Aborting the initialization of new device", "a"}), 1);
         QCOMPARE(controller.created.size(), 1);
         QVERIFY(controller.created.at(0).isNull());
         QVERIFY(!controller.HasDevice("a"));

@@ -1,4 +1,3 @@
-#include "tests/serial/LogLines.h"
 #include "tests/simulation/RecordingSimulation.h"
 #include "tests/support/MessageCapture.h"
 #include "tests/support/net/ControllerRequests.h"
@@ -93,7 +92,7 @@ private Q_SLOTS:
         ControllerRequests requests(controller);
         MessageCapture capture;
         QCOMPARE(requests.Add(Settings("b", {{"failInit", true}})), Expected(4, "Failed to add device"));
-        QCOMPARE(capture.Count(VRN::Test::WarningLine({"Failed to initialize simulated device", "testFamily", "b"})),
+        QCOMPARE(capture.Logged(MessageCapture::Warning, {"Failed to initialize simulated device", "testFamily", "b"}),
                  1);
         QVERIFY(!controller.HasDevice("b"));
         QVERIFY(controller.created.at(0).isNull());

@@ -2,7 +2,6 @@
 #include "devices/zarn/ZarnDevicePayload.h"
 #include "simulation/ZarnSimulatedGatewayController.h"
 #include "simulation/ZarnSimulatedGatewayDevice.h"
-#include "tests/serial/LogLines.h"
 #include "tests/support/MessageCapture.h"
 #include "tests/support/NetworkSandbox.h"
 #include "tests/support/net/ControllerRequests.h"
@@ -193,7 +192,8 @@ private Q_SLOTS:
         const auto packets = AnswersUpTo(client, 5);
         QCOMPARE(packets.size(), 1);
         QCOMPARE(packets.at(0).command, AppCommand_e::MetricsReply);
-        const QString sIgnored = VRN::Test::DebugLine({"Cannot handle ZARN Simulated Gateway payload type", "1", "1"});
+        const QString sIgnored = MessageCapture::Line(MessageCapture::Debug,
+                                                      {"Cannot handle ZARN Simulated Gateway payload type", "1", "1"});
         QCOMPARE(capture.Count(sIgnored), 1);
     }
 
@@ -309,8 +309,9 @@ private Q_SLOTS:
         QCOMPARE(packets.at(0).wSequence, quint16(4));
         for (const char* szCommand : {"53", "77", "78"})
         {
-            QCOMPARE(capture.Count(VRN::Test::DebugLine(
-                         {"Failed to parse ZARN Simulated Gateway Application packet - unknown command", szCommand})),
+            QCOMPARE(capture.Logged(
+                         MessageCapture::Debug,
+                         {"Failed to parse ZARN Simulated Gateway Application packet - unknown command", szCommand}),
                      1);
         }
 
@@ -318,8 +319,8 @@ private Q_SLOTS:
         QVERIFY(prober.SendConfigQuery(21));
         QTRY_COMPARE(prober.ConfigReplies(21).size(), 2);
         QCOMPARE(prober.Datagrams().size(), 2);
-        QCOMPARE(capture.Count(VRN::Test::DebugLine(
-                     {"Failed to parse ZARN Simulated Gateway Broadcast packet - unknown command", "21059"})),
+        QCOMPARE(capture.Logged(MessageCapture::Debug,
+                                {"Failed to parse ZARN Simulated Gateway Broadcast packet - unknown command", "21059"}),
                  1);
     }
 
@@ -368,8 +369,8 @@ private Q_SLOTS:
             sequences << packet.wSequence;
         }
         QCOMPARE(sequences, answered + QList<quint16>{99});
-        QCOMPARE(capture.Count(VRN::Test::WarningLine({"Failed to parse ZARN Simulated Gateway Application mode packet",
-                                                       "1"})) > 0,
+        QCOMPARE(capture.Logged(MessageCapture::Warning,
+                                {"Failed to parse ZARN Simulated Gateway Application mode packet", "1"}) > 0,
                  bNoise);
     }
 
@@ -389,8 +390,8 @@ private Q_SLOTS:
         client.Write(GatewayPacketBuilder::BuildConfigQueryPacket(3));
         QTRY_COMPARE(client.Packets().size(), 1);
         QCOMPARE(client.Packets().at(0).bytes, ExpectedConfigReply(3));
-        QCOMPARE(capture.Count(VRN::Test::WarningLine({"Failed to parse ZARN Simulated Gateway Application mode packet",
-                                                       "1"})),
+        QCOMPARE(capture.Logged(MessageCapture::Warning,
+                                {"Failed to parse ZARN Simulated Gateway Application mode packet", "1"}),
                  2);
 
         const QByteArray shortSet = Hex("AA BB CC DD EE FF C0 A8 00 09") + QByteArray(44, '\0');
@@ -400,7 +401,8 @@ private Q_SLOTS:
         QTRY_COMPARE(prober.ConfigReplies(5).size(), 2);
         QCOMPARE(prober.Datagrams().size(), 2);
         QCOMPARE(GatewayUdpProber::DecodeConfigReply(prober.ConfigReplies(5).at(0)).dwIpAddress, 0xC0A80002u);
-        const QString sShort = VRN::Test::WarningLine({"Failed to parse ZARN Simulated Gateway Broadcast packet", "1"});
+        const QString sShort = MessageCapture::Line(MessageCapture::Warning,
+                                                    {"Failed to parse ZARN Simulated Gateway Broadcast packet", "1"});
         QCOMPARE(capture.Count(sShort), 1);
         QCOMPARE(gateway.relayed.size(), 0);
     }
@@ -420,9 +422,9 @@ private Q_SLOTS:
         QVERIFY(prober.SendConfigSet(own, 31));
         QTRY_COMPARE(prober.ConfigReplies(31).size(), 2);
         QCOMPARE(prober.Datagrams().size(), 2);
-        QCOMPARE(capture.Count(VRN::Test::DebugLine({"ZARN Simulated Gateway ignores a Broadcast config set for "
-                                                     "another MAC address",
-                                                     "aa:bb:cc:dd:ee:01", "1"})),
+        QCOMPARE(capture.Logged(MessageCapture::Debug, {"ZARN Simulated Gateway ignores a Broadcast config set for "
+                                                        "another MAC address",
+                                                        "aa:bb:cc:dd:ee:01", "1"}),
                  1);
         const auto reply = GatewayUdpProber::DecodeConfigReply(prober.ConfigReplies(31).at(0));
         QCOMPARE(reply.sMacAddress, QStringLiteral("aa:bb:cc:dd:ee:ff"));
@@ -485,7 +487,7 @@ private Q_SLOTS:
         frame[0] = '\x05';
         client.Write(GatewayPacketBuilder::BuildTransmitterLoadMessagePacket(frame, 1, 30));
         AnswersUpTo(client, 2);
-        QCOMPARE(capture.Count(VRN::Test::DebugLine({"Invalid ZARN Simulated Transmitter frame type", "5", "7"})), 1);
+        QCOMPARE(capture.Logged(MessageCapture::Debug, {"Invalid ZARN Simulated Transmitter frame type", "5", "7"}), 1);
         QCoreApplication::processEvents();
         QCOMPARE(gateway.relayed.size(), 0);
     }
@@ -511,8 +513,8 @@ private Q_SLOTS:
         GatewayUdpProber prober(s_hostAddress);
         MessageCapture capture;
         prober.SendConfigQuery(1);
-        const QString sWarning =
-            VRN::Test::WarningLine({"Failed to write data to ZARN Simulated Gateway UDP Connector device", "1"});
+        const QString sWarning = MessageCapture::Line(
+            MessageCapture::Warning, {"Failed to write data to ZARN Simulated Gateway UDP Connector device", "1"});
         QTRY_COMPARE(capture.Count(sWarning), 1);
         QVERIFY(prober.Datagrams().isEmpty());
         // It listens on every address instead.
@@ -561,8 +563,8 @@ private Q_SLOTS:
         const SimulatedDeviceController::Response_t refused{SimulatedDeviceController::AddDeviceFailed,
                                                             {"Failed to add device"}};
         QCOMPARE(requests.Add(Gateway("2", {{"port", 3031}})), refused);
-        QCOMPARE(capture.Count(VRN::Test::WarningLine(
-                     {"Failed to initialize simulated device", "zarnSimulatedGateway", "2"})),
+        QCOMPARE(capture.Logged(MessageCapture::Warning,
+                                {"Failed to initialize simulated device", "zarnSimulatedGateway", "2"}),
                  1);
         QCOMPARE(ThreadCount(), nThreads);
         QVERIFY(!controller.HasDevice("2"));
@@ -576,9 +578,10 @@ private Q_SLOTS:
         SimulatedGatewayDevice device(QString(), {});
         MessageCapture capture;
         QVERIFY(!device.Init());
-        QCOMPARE(capture.Count(VRN::Test::WarningLine(
-                     {"Failed to initialize ZARN Simulated Gateway - Empty device id", "zarnSimulatedGateway"})),
-                 1);
+        QCOMPARE(
+            capture.Logged(MessageCapture::Warning,
+                           {"Failed to initialize ZARN Simulated Gateway - Empty device id", "zarnSimulatedGateway"}),
+            1);
         QVERIFY(!device.IsConnected());
     }
 

@@ -1,5 +1,5 @@
 #include "core/DeviceAttributes.h"
-#include "devices/serial/FwUpdateRecovery.h"
+#include "devices/serial/Crc16Device.h"
 #include "devices/serial/Lm60TransmitterController.h"
 #include "devices/serial/RecorderController.h"
 #include "firmware/Lm60TransmitterFwPacketController.h"
@@ -150,6 +150,19 @@ private:
         return pModel->get(pModel->indexOf(DeviceStoreItem::s_szDeviceId, sDeviceId));
     }
 
+    // The waits after an update of one device, shortened: a short pause for its reboot and quick
+    // version reads, within five seconds.
+    static void ShortenWaitsAfterUpdate(const FamilyStore& store, const QString& sDeviceId)
+    {
+        const auto pDevice = store.GetDeviceController()->GetDevice(sDeviceId).dynamicCast<VRN::Crc16Device>();
+        QVERIFY(pDevice);
+        VRN::FwUpdateSession::Timeouts_t timeouts = pDevice->GetUpdateSession().GetTimeouts();
+        timeouts.dwRebootPause = 20;
+        timeouts.dwVersionPoll = 20;
+        timeouts.dwReturn = 5000;
+        pDevice->GetUpdateSession().SetTimeouts(timeouts);
+    }
+
     // The row without its key equals the device's attribute tree as its controller gives it.
     static bool RowMirrorsDevice(const FamilyStore& store, const QString& sDeviceId)
     {
@@ -163,7 +176,6 @@ private Q_SLOTS:
     {
         VRN_REQUIRE_PRIVATE_NETWORK();
         QStandardPaths::setTestModeEnabled(true);
-        VRN::FwUpdateRecovery::SetTimings({20, 20, 5000});
         registerQuickFluxQmlTypes();
         m_pEngine = std::make_unique<QQmlEngine>();
         QVERIFY(AppActionCreator::GetInstance().registerSignals(m_pEngine.get()));
@@ -171,7 +183,6 @@ private Q_SLOTS:
 
     void cleanupTestCase()
     {
-        VRN::FwUpdateRecovery::SetTimings({});
         m_pEngine.reset();
     }
 
@@ -250,6 +261,7 @@ private Q_SLOTS:
         QVERIFY(!store.IsUpdating());
         updated.ExpectImages(store.GetPacketController()->GetApplicationBinaries(sPackage));
         updated.SetReboot(SerialDeviceEmulator::Reboot_e::KeepLink, 30);
+        ShortenWaitsAfterUpdate(store, sUpdated);
 
         // An id that no device has is passed over; the device named after it is served.
         AppActionCreator::GetInstance().StartUpload(store.GetId(), sPackage, {"0000", sUpdated});

@@ -63,12 +63,6 @@ QVariant WithValue(const QVariant& subItemMap, const QVariant& value)
     return changed;
 }
 
-int Warnings(const VRN::Test::MessageCapture& capture)
-{
-    const auto messages = capture.Messages();
-    return static_cast<int>(std::count_if(messages.cbegin(), messages.cend(),
-                                          [](const auto& message) { return message.type == QtWarningMsg; }));
-}
 
 } // namespace
 
@@ -260,7 +254,7 @@ private Q_SLOTS:
         {
             QCOMPARE(capture.Count(warning), 1);
         }
-        QCOMPARE(Warnings(capture), warning.isEmpty() ? 0 : 1);
+        QCOMPARE(capture.CountOfType(QtWarningMsg), warning.isEmpty() ? 0 : 1);
     }
 
     void RehydrateKeepsAttributesTheStoreDoesNotCreate()

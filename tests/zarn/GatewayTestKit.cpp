@@ -63,22 +63,4 @@ QMap<QString, QString> LoadGatewayPackages(const PacketController::Ptr_t& pContr
     return ids;
 }
 
-QString WarningLine(const QStringList& parts)
-{
-    return QStringLiteral("\"[WRN] %1\"").arg(parts.join(QStringLiteral(" - ")));
-}
-
-QString DebugLine(const QStringList& parts)
-{
-    return QStringLiteral("\"[DBG] %1\"").arg(parts.join(QStringLiteral(" - ")));
-}
-
-int CountLinesStartingWith(const MessageCapture& capture, const QString& sStart)
-{
-    const QList<MessageCapture::Message_t> messages = capture.Messages();
-    return static_cast<int>(
-        std::count_if(messages.cbegin(), messages.cend(),
-                      [&](const MessageCapture::Message_t& message) { return message.sText.startsWith(sStart); }));
-}
-
 } // namespace VRN::Test

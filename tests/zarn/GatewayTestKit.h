@@ -22,10 +22,4 @@ QSharedPointer<Zarn::UsbConnector> MakeGatewayConnector(const UsbGatewayEmulator
 QMap<QString, QString> LoadGatewayPackages(const PacketController::Ptr_t& pController, const QString& sFolder,
                                            const QMap<QString, QByteArray>& imagesByVersion);
 
-// The text a line of the logging wrappers reaches the message handler with.
-QString WarningLine(const QStringList& parts);
-QString DebugLine(const QStringList& parts);
-// How many captured messages begin with the text.
-int CountLinesStartingWith(const MessageCapture& capture, const QString& sStart);
-
 } // namespace VRN::Test

@@ -2,7 +2,6 @@
 #include "devices/zarn/ChargeDockHeartbeatValues.h"
 #include "devices/zarn/ChargeDockPacketBuilder.h"
 #include "devices/zarn/ChargeDockPacketParser.h"
-#include "tests/serial/LogLines.h"
 #include "tests/support/MessageCapture.h"
 #include "tests/support/RandomBytes.h"
 
@@ -10,10 +9,8 @@
 
 using VRN::Crc16PacketParser;
 using VRN::ICrc16SerialProtocol;
-using VRN::Test::DebugLine;
 using VRN::Test::MessageCapture;
 using VRN::Test::RandomBytes;
-using VRN::Test::WarningLine;
 using VRN::Zarn::ChargeDockDevicePayload;
 using VRN::Zarn::ChargeDockHeartbeatValues;
 using VRN::Zarn::ChargeDockPacketBuilder;
@@ -182,7 +179,7 @@ private Q_SLOTS:
         QVERIFY(ChargeDockPacketBuilder::BuildDeviceConfigSetFramePacket("current", 1, 1, 1, 0).isEmpty());
         QVERIFY(ChargeDockPacketBuilder::BuildBayConfigSetFramePacket("batteryTemp", 1, 1, 0, 1, 0).isEmpty());
         QVERIFY(ChargeDockPacketBuilder::BuildBayConfigSetFramePacket("name", 1, 1, 0, 1, 0).isEmpty());
-        QCOMPARE(capture.Count(DebugLine({"Unknown Charge Dock device Command ID", "0"})), 3);
+        QCOMPARE(capture.Logged(MessageCapture::Debug, {"Unknown Charge Dock device Command ID", "0"}), 3);
     }
 
     void LinkIdSurvivesEveryTransactionAndLength()
@@ -228,7 +225,7 @@ private Q_SLOTS:
             QCOMPARE(kept.payload, QByteArray("untouched"));
             QCOMPARE(kept.wLinkId, quint16(0xBBBB));
         }
-        QCOMPARE(capture.Count(DebugLine({"Invalid frame packet size"})), 4);
+        QCOMPARE(capture.Logged(MessageCapture::Debug, {"Invalid frame packet size"}), 4);
     }
 
     void FramesTheOneByteLengthCannotDescribeAreRefused()
@@ -239,7 +236,8 @@ private Q_SLOTS:
         MessageCapture capture;
         QVERIFY(ChargeDockPacketBuilder::BuildFramePacket(CommandId_e::DeviceHeartbeat, QByteArray(244, 'x'), 1, 1, 0)
                     .isEmpty());
-        QCOMPARE(capture.Count(WarningLine({"Cannot build charge dock frame: payload too long", "244"})), 1);
+        QCOMPARE(capture.Logged(MessageCapture::Warning, {"Cannot build charge dock frame: payload too long", "244"}),
+                 1);
     }
 
     void HeartbeatFramesCarryTheRawRecords()

@@ -2,7 +2,6 @@
 #include "devices/zarn/GatewayPacketBuilder.h"
 #include "devices/zarn/GatewayPacketParser.h"
 #include "devices/zarn/GatewaySequenceCounter.h"
-#include "tests/serial/LogLines.h"
 #include "tests/support/MessageCapture.h"
 
 #include <QtTest>
@@ -21,6 +20,7 @@ using TerminalCommand_e = VRN::Zarn::GatewayDevicePayload::TerminalMode::Command
 using Register_e = VRN::Zarn::GatewayDevicePayload::TerminalMode::Register_e;
 using BootCommand_e = VRN::Zarn::GatewayDevicePayload::BootloaderMode::CommandId_e;
 using AckCode_e = VRN::Zarn::GatewayDevicePayload::BootloaderMode::AckCode_e;
+using VRN::Test::MessageCapture;
 
 namespace
 {
@@ -560,7 +560,7 @@ private Q_SLOTS:
 
         const QByteArray data(size, 'x');
         const auto* pbData = reinterpret_cast<const quint8*>(data.constData());
-        VRN::Test::MessageCapture capture;
+        MessageCapture capture;
         QByteArray packet;
         switch (kind)
         {
@@ -582,8 +582,8 @@ private Q_SLOTS:
         QCOMPARE(packet.isEmpty(), !built);
         // A load message adds two bytes in front of the frame.
         const int nPayloadSize = kind == 1 ? size + 2 : size;
-        const QString sWarning =
-            VRN::Test::WarningLine({failure, QStringLiteral("payload too long"), QString::number(nPayloadSize)});
+        const QString sWarning = MessageCapture::Line(
+            MessageCapture::Warning, {failure, QStringLiteral("payload too long"), QString::number(nPayloadSize)});
         QCOMPARE(capture.Count(sWarning), built ? 0 : 1);
         if (built && kind != 3)
         {
@@ -595,21 +595,21 @@ private Q_SLOTS:
 
     void UnknownCommandsGiveAWarningAndNothing()
     {
-        VRN::Test::MessageCapture capture;
+        MessageCapture capture;
         QVERIFY(GatewayPacketBuilder::BuildTerminalModePacket(TerminalCommand_e(3), Register_e::Mode, 0).isEmpty());
-        QCOMPARE(capture.Count(
-                     VRN::Test::WarningLine({QStringLiteral("Failed to build ZARN Gateway terminal mode packet")})),
+        QCOMPARE(capture.Logged(MessageCapture::Warning,
+                                {QStringLiteral("Failed to build ZARN Gateway terminal mode packet")}),
                  1);
         const quint8 abData[] = {0x41};
         QVERIFY(GatewayPacketBuilder::BuildBootloaderModePacket(BootCommand_e(1), abData, 1).isEmpty());
-        QCOMPARE(capture.Count(
-                     VRN::Test::WarningLine({QStringLiteral("Failed to build ZARN Gateway bootloader mode packet")})),
+        QCOMPARE(capture.Logged(MessageCapture::Warning,
+                                {QStringLiteral("Failed to build ZARN Gateway bootloader mode packet")}),
                  1);
     }
 
     void MissingRecordsAreNotSent()
     {
-        VRN::Test::MessageCapture capture;
+        MessageCapture capture;
         QVERIFY(GatewayPacketBuilder::BuildConfigSetPacket(nullptr, 1).isEmpty());
         QVERIFY(GatewayPacketBuilder::BuildBroadcastConfigSetPacket(nullptr, 1).isEmpty());
         QVERIFY(GatewayPacketBuilder::BuildApplicationModePacket(AppCommand_e::ConfigSet, nullptr, 4, 1).isEmpty());

@@ -1,12 +1,10 @@
 #include "devices/zarn/TransmitterHeartbeatValues.h"
 #include "devices/zarn/TransmitterPacketBuilder.h"
-#include "tests/serial/LogLines.h"
 #include "tests/support/MessageCapture.h"
 #include "tests/support/RandomBytes.h"
 
 #include <QtTest>
 
-using VRN::Test::DebugLine;
 using VRN::Test::MessageCapture;
 using VRN::Zarn::TransmitterDevicePayload;
 using VRN::Zarn::TransmitterHeartbeatValues;
@@ -283,7 +281,7 @@ private Q_SLOTS:
         QVERIFY(capture.Messages().isEmpty());
         QCOMPARE(BuildUi(UiType_e(9), ui, &bKnown), 0u);
         QVERIFY(!bKnown);
-        QCOMPARE(capture.Count(DebugLine({"Unknown UI Type", "9"})), 1);
+        QCOMPARE(capture.Logged(MessageCapture::Debug, {"Unknown UI Type", "9"}), 1);
     }
 
     void UiTypeDecidesTheAuxButtonWhateverTheMaskSays()
@@ -330,7 +328,7 @@ private Q_SLOTS:
         QCOMPARE(ui.onOff.toUInt(), 3u);
         QVERIFY(!ParseUi(UiType_e::Unknown, 0x0003, ui));
         QCOMPARE(capture.Messages().size(), 1);
-        QCOMPARE(capture.Count(DebugLine({"Unknown UI Type", "5"})), 1);
+        QCOMPARE(capture.Logged(MessageCapture::Debug, {"Unknown UI Type", "5"}), 1);
     }
 
     void ConfigMaskKeepsTheReportedCapabilities()

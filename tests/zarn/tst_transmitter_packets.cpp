@@ -1,15 +1,12 @@
 #include "core/Utils.h"
 #include "devices/zarn/TransmitterPacketBuilder.h"
 #include "devices/zarn/TransmitterPacketParser.h"
-#include "tests/serial/LogLines.h"
 #include "tests/support/MessageCapture.h"
 
 #include <QtTest>
 
 using VRN::DevicePayload;
-using VRN::Test::DebugLine;
 using VRN::Test::MessageCapture;
-using VRN::Test::WarningLine;
 using VRN::Zarn::TransmitterDevicePayload;
 using VRN::Zarn::TransmitterPacketBuilder;
 using VRN::Zarn::TransmitterPacketParser;
@@ -133,7 +130,7 @@ private Q_SLOTS:
         {
             MessageCapture capture;
             QVERIFY(!Parse(plain + QByteArray::fromHex("103F")).bOk);
-            QCOMPARE(capture.Count(DebugLine({"Invalid frame packet cheksum"})), 1);
+            QCOMPARE(capture.Logged(MessageCapture::Debug, {"Invalid frame packet cheksum"}), 1);
         }
 
         // 0xFFFF passes the check whatever the frame holds.
@@ -151,12 +148,13 @@ private Q_SLOTS:
         QTest::addColumn<QByteArray>("frame");
         QTest::addColumn<QString>("message");
         QTest::newRow("13 bytes") << QByteArray::fromHex("02000D020001000000 2A00FF")
-                                  << DebugLine({"Invalid frame packet size"});
-        QTest::newRow("empty") << QByteArray() << DebugLine({"Invalid frame packet size"});
+                                  << MessageCapture::Line(MessageCapture::Debug, {"Invalid frame packet size"});
+        QTest::newRow("empty") << QByteArray()
+                               << MessageCapture::Line(MessageCapture::Debug, {"Invalid frame packet size"});
         QTest::newRow("type 5") << QByteArray::fromHex("05000E020001000000 2A0001FFFF")
-                                << DebugLine({"Invalid frame packet type", "5"});
+                                << MessageCapture::Line(MessageCapture::Debug, {"Invalid frame packet type", "5"});
         QTest::newRow("type 0") << QByteArray::fromHex("00000E020001000000 2A0001FFFF")
-                                << DebugLine({"Invalid frame packet type", "0"});
+                                << MessageCapture::Line(MessageCapture::Debug, {"Invalid frame packet type", "0"});
     }
 
     void ShortFramesAndUnknownTypesAreRefusedWithOutputsKept()
@@ -258,13 +256,16 @@ private Q_SLOTS:
         QTest::addColumn<QByteArray>("frame");
         QTest::addColumn<QString>("message");
         QTest::newRow("identify me") << QByteArray("identify")
-                                     << WarningLine(
+                                     << MessageCapture::Line(
+                                            MessageCapture::Warning,
                                             {"Cannot request identification for a broadcast group id", "65535"});
         QTest::newRow("link ID") << QByteArray("link")
-                                 << WarningLine({"Cannot set LinkId value for a broadcast group id", "65535"});
+                                 << MessageCapture::Line(MessageCapture::Warning,
+                                                         {"Cannot set LinkId value for a broadcast group id", "65535"});
         QTest::newRow("configuration") << QByteArray("config")
-                                       << WarningLine({"Cannot set Config value for a broadcast group id", "frequency",
-                                                       "65535"});
+                                       << MessageCapture::Line(MessageCapture::Warning,
+                                                               {"Cannot set Config value for a broadcast group id",
+                                                                "frequency", "65535"});
     }
 
     void BuildersForOneTransmitterRefuseABroadcastDestination()
@@ -293,7 +294,8 @@ private Q_SLOTS:
     {
         MessageCapture capture;
         QVERIFY(Tx::BuildConfigSetFramePacket("frequency", 1, 3, 0, 0xFF05, 1, 0, false).isEmpty());
-        QCOMPARE(capture.Count(WarningLine({"Cannot set Config value for a broadcast group id", "frequency", "65285"})),
+        QCOMPARE(capture.Logged(MessageCapture::Warning,
+                                {"Cannot set Config value for a broadcast group id", "frequency", "65285"}),
                  1);
         QVERIFY(!Tx::BuildConfigSetFramePacket("frequency", 1, 3, 0, 0xFEFF, 1, 0, false).isEmpty());
 
@@ -375,9 +377,9 @@ private Q_SLOTS:
         }
         MessageCapture capture;
         QVERIFY(Tx::BuildConfigSetFramePacket("name", "X", 98, 0, 42, 1, 0, false).isEmpty());
-        QCOMPARE(
-            capture.Count(DebugLine({"Cannot build config set name payload for ZARN transmitter product id", "98"})),
-            1);
+        QCOMPARE(capture.Logged(MessageCapture::Debug,
+                                {"Cannot build config set name payload for ZARN transmitter product id", "98"}),
+                 1);
     }
 
     void UnknownPropertiesAreNotFramedWithoutTheirValue()
@@ -386,7 +388,7 @@ private Q_SLOTS:
         // read the trailer as the value.
         MessageCapture capture;
         QCOMPARE(Tx::BuildConfigSetPropertyPayload(PropertyId_e(2), 5), QByteArray(1, '\x02'));
-        QCOMPARE(capture.Count(DebugLine({"Unknown Transmitter ConfigSet property", "2"})), 1);
+        QCOMPARE(capture.Logged(MessageCapture::Debug, {"Unknown Transmitter ConfigSet property", "2"}), 1);
         QVERIFY(Tx::BuildConfigSetPropertyPacket(PropertyId_e(2), 5, 0, 42, 1, 0, false).isEmpty());
         QVERIFY(Tx::BuildConfigSetPropertyPacket(PropertyId_e::Name, 5, 0, 42, 1, 0, false).isEmpty());
     }
@@ -400,8 +402,12 @@ private Q_SLOTS:
         MessageCapture capture;
         QVERIFY(Tx::BuildFramePacket(CommandId_e::Heartbeat, QByteArray(242, 'x'), 0, 1, 2, 3, true).isEmpty());
         QVERIFY(Tx::BuildFramePacket(CommandId_e::Heartbeat, QByteArray(270, 'x'), 0, 1, 2, 3, false).isEmpty());
-        QCOMPARE(capture.Count(WarningLine({"Cannot build ZARN transmitter frame: payload too long", "242"})), 1);
-        QCOMPARE(capture.Count(WarningLine({"Cannot build ZARN transmitter frame: payload too long", "270"})), 1);
+        QCOMPARE(
+            capture.Logged(MessageCapture::Warning, {"Cannot build ZARN transmitter frame: payload too long", "242"}),
+            1);
+        QCOMPARE(
+            capture.Logged(MessageCapture::Warning, {"Cannot build ZARN transmitter frame: payload too long", "270"}),
+            1);
     }
 
     void HeartbeatFramesCarryTheLayoutOfTheirProduct_data()
@@ -426,8 +432,9 @@ private Q_SLOTS:
         QCOMPARE(frame.size(), size);
         if (size == 0)
         {
-            QCOMPARE(capture.Count(WarningLine(
-                         {"Cannot build heartbeat packet for ZARN transmitter product id", QString::number(product)})),
+            QCOMPARE(capture.Logged(
+                         MessageCapture::Warning,
+                         {"Cannot build heartbeat packet for ZARN transmitter product id", QString::number(product)}),
                      1);
             return;
         }
@@ -452,9 +459,12 @@ private Q_SLOTS:
     {
         QTest::addColumn<QByteArray>("data");
         QTest::addColumn<QString>("message");
-        QTest::newRow("empty") << QByteArray() << DebugLine({"Invalid relay packet size"});
-        QTest::newRow("3 bytes") << QByteArray(3, '\x01') << DebugLine({"Invalid relay packet size"});
-        QTest::newRow("4 bytes") << QByteArray(4, '\x01') << DebugLine({"Invalid relay payload size"});
+        QTest::newRow("empty") << QByteArray()
+                               << MessageCapture::Line(MessageCapture::Debug, {"Invalid relay packet size"});
+        QTest::newRow("3 bytes") << QByteArray(3, '\x01')
+                                 << MessageCapture::Line(MessageCapture::Debug, {"Invalid relay packet size"});
+        QTest::newRow("4 bytes") << QByteArray(4, '\x01')
+                                 << MessageCapture::Line(MessageCapture::Debug, {"Invalid relay payload size"});
     }
 
     void RelayEnvelopesTooShortAreRefused()

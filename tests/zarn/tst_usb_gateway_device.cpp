@@ -20,6 +20,7 @@ using DeviceItem = VRN::DeviceAttributes::Item;
 using Mode_e = VRN::Zarn::GatewayDevice::OperationMode_e;
 using Kind_e = UsbGatewayEmulator::Kind_e;
 using ZarnPayload = VRN::Zarn::DevicePayload;
+using VRN::Test::MessageCapture;
 
 namespace
 {
@@ -137,11 +138,12 @@ private Q_SLOTS:
     {
         Start();
         Emulator().IgnoreRegister(16);
-        VRN::Test::MessageCapture capture;
+        MessageCapture capture;
         QVERIFY(Device()->Init());
         QCOMPARE(Value(Item::sBootloaderVersion), QStringLiteral("1.10"));
         QVERIFY(!Device()->GetValue(DeviceItem::sIsUpdateable).toBool());
-        QCOMPARE(capture.Count(VRN::Test::WarningLine({GatewayDevice::s_sFailedToReadTerminalAttributes, "12345"})), 1);
+        QCOMPARE(capture.Logged(MessageCapture::Warning, {GatewayDevice::s_sFailedToReadTerminalAttributes, "12345"}),
+                 1);
         QCOMPARE(Device()->GetOperationMode(), Mode_e::Application);
     }
 
@@ -186,10 +188,10 @@ private Q_SLOTS:
     {
         Start();
         Emulator().SetSilent(true);
-        VRN::Test::MessageCapture capture;
+        MessageCapture capture;
         QVERIFY(!Device()->Init());
-        QCOMPARE(capture.Count(
-                     VRN::Test::WarningLine({GatewayDevice::s_sFailedToConfirmVrnGateway, Emulator().ConnectorId()})),
+        QCOMPARE(capture.Logged(MessageCapture::Warning,
+                                {GatewayDevice::s_sFailedToConfirmVrnGateway, Emulator().ConnectorId()}),
                  1);
         QCOMPARE(Device()->GetOperationMode(), Mode_e::None);
         const QByteArray raw = Emulator().RawFromHost();
@@ -213,12 +215,13 @@ private Q_SLOTS:
     void ReceiveBufferIsCappedInNoKnownMode()
     {
         Start();
-        VRN::Test::MessageCapture capture;
+        MessageCapture capture;
         QVERIFY(Device()->GetConnector()->Init());
         Emulator().SendRaw(QByteArray(1024 * 1024, 'G'));
         QTRY_COMPARE(Device()->GetIncomingBufferSize(), GatewayDevice::s_nMaxIncomingBufferSize);
         QCOMPARE(
-            capture.Count(VRN::Test::WarningLine({GatewayDevice::s_sIncomingBufferFull, Emulator().ConnectorId()})), 1);
+            capture.Logged(MessageCapture::Warning, {GatewayDevice::s_sIncomingBufferFull, Emulator().ConnectorId()}),
+            1);
         QVERIFY(Device()->Init());
         QCOMPARE(Device()->GetIncomingBufferSize(), 0);
     }
@@ -244,9 +247,9 @@ private Q_SLOTS:
         Start();
         QVERIFY(Device()->Init());
         const QByteArray before = Emulator().RawFromHost();
-        VRN::Test::MessageCapture capture;
+        MessageCapture capture;
         Device()->SendCommand({{Item::sCmdReboot, true}});
-        QCOMPARE(capture.Count(VRN::Test::DebugLine({UsbGatewayDevice::s_sUnknownCommand, "12345"})), 1);
+        QCOMPARE(capture.Logged(MessageCapture::Debug, {UsbGatewayDevice::s_sUnknownCommand, "12345"}), 1);
         // A sentinel read shows that nothing went out before it.
         Device()->StopCurrentBroadcast();
         QTRY_COMPARE(Emulator().RawFromHost().size(), before.size() + 12);
@@ -258,7 +261,7 @@ private Q_SLOTS:
         Start();
         QVERIFY(Device()->Init());
         QSignalSpy relayed(Device().data(), &VRN::Device::DevicePayloadAvailable);
-        VRN::Test::MessageCapture capture;
+        MessageCapture capture;
         QByteArray wrongType = s_relayedPacket;
         wrongType[10] = 5;
         wrongType.replace(wrongType.size() - 2, 2, Hex("FF FF"));
@@ -274,8 +277,10 @@ private Q_SLOTS:
         QCOMPARE(pPayload->targetDeviceIds, QStringList{"42"});
         QCOMPARE(pPayload->data, s_relayedPayload);
         QCOMPARE(pPayload->settings.value(ZarnPayload::Settings::sRfChannel), QVariant(5u));
-        QCOMPARE(capture.Count(VRN::Test::DebugLine({GatewayDevice::s_sInvalidTransmitterFrameType, "5", "12345"})), 1);
-        QCOMPARE(capture.Count(VRN::Test::DebugLine({GatewayDevice::s_sTransmitterPayloadTooShort, "9", "12345"})), 1);
+        QCOMPARE(capture.Logged(MessageCapture::Debug, {GatewayDevice::s_sInvalidTransmitterFrameType, "5", "12345"}),
+                 1);
+        QCOMPARE(capture.Logged(MessageCapture::Debug, {GatewayDevice::s_sTransmitterPayloadTooShort, "9", "12345"}),
+                 1);
     }
 
     void FramesForTheRadioBecomeLoadMessages_data()

@@ -17,6 +17,7 @@ using Item = VRN::Zarn::GatewayDevice::Attributes::Item;
 using DeviceItem = VRN::DeviceAttributes::Item;
 using Mode_e = VRN::Zarn::GatewayDevice::OperationMode_e;
 using Kind_e = UsbGatewayEmulator::Kind_e;
+using VRN::Test::MessageCapture;
 
 namespace
 {
@@ -168,12 +169,12 @@ private Q_SLOTS:
     {
         Start();
         Emulator().BadAckAtLine(2, 'E');
-        VRN::Test::MessageCapture capture;
+        MessageCapture capture;
         QVERIFY(Device()->RequestFirmwareUpdate(PackageId()));
         QTRY_VERIFY(!Device()->IsUpdating());
         QCOMPARE(Lines().size(), 2);
         VerifyEndedWith(QStringList{GatewayDevice::s_sBadBootloaderAck});
-        QCOMPARE(capture.Count(VRN::Test::WarningLine({GatewayDevice::s_sBadBootloaderAck, "12345"})), 1);
+        QCOMPARE(capture.Logged(MessageCapture::Warning, {GatewayDevice::s_sBadBootloaderAck, "12345"}), 1);
         QCOMPARE(Device()->GetOperationMode(), Mode_e::Bootloader);
         QCOMPARE(Device()->GetLastBootloaderAck(), GatewayDevice::AckCode_e('E'));
 
@@ -218,7 +219,7 @@ private Q_SLOTS:
         {
             Emulator().SetRebootTime(int(s_testTimings.dwRecoveryTimeout) * 3);
         }
-        VRN::Test::MessageCapture capture;
+        MessageCapture capture;
         QSignalSpy disconnected(Device().data(), &VRN::Device::Disconnected);
         QVERIFY(Device()->RequestFirmwareUpdate(PackageId()));
         if (fault == "link lost")
@@ -236,7 +237,7 @@ private Q_SLOTS:
         {
             warning << QStringLiteral("12345");
         }
-        QCOMPARE(capture.Count(VRN::Test::WarningLine(warning)), 1);
+        QCOMPARE(capture.Logged(MessageCapture::Warning, warning), 1);
     }
 
     void ImageThatCannotBeSentLeavesTheGatewayAlone_data()
@@ -251,12 +252,11 @@ private Q_SLOTS:
         QFETCH(QString, package);
         Start();
         const QString sId = package.isEmpty() ? QStringLiteral("no such package") : m_PackageIds.value(package);
-        VRN::Test::MessageCapture capture;
+        MessageCapture capture;
         QVERIFY(!Device()->RequestFirmwareUpdate(sId));
         VerifyEndedWith(QStringList{GatewayDevice::s_sFwImageNotSendable});
         // Package ids are digest bytes, which the log quotes escaped: the line is known by its start.
-        QCOMPARE(VRN::Test::CountLinesStartingWith(
-                     capture, VRN::Test::WarningLine({GatewayDevice::s_sFwImageNotSendable, "12345", ""}).chopped(1)),
+        QCOMPARE(capture.LoggedStartingWith(MessageCapture::Warning, {GatewayDevice::s_sFwImageNotSendable, "12345"}),
                  1);
         QCOMPARE(Device()->GetOperationMode(), Mode_e::Application);
         // A sentinel packet shows that nothing went out before it.
@@ -269,9 +269,9 @@ private Q_SLOTS:
     {
         Start();
         Emulator().IgnoreBootloaderSwitch(true);
-        VRN::Test::MessageCapture capture;
+        MessageCapture capture;
         QVERIFY(!Device()->RequestFirmwareUpdate(PackageId()));
-        QCOMPARE(capture.Count(VRN::Test::WarningLine({GatewayDevice::s_sFailedToSetBootloaderMode, "12345"})), 1);
+        QCOMPARE(capture.Logged(MessageCapture::Warning, {GatewayDevice::s_sFailedToSetBootloaderMode, "12345"}), 1);
         VerifyEndedWith(QStringList{GatewayDevice::s_sFailedToSetBootloaderMode});
         QCOMPARE(Device()->GetOperationMode(), Mode_e::Application);
         QVERIFY(Lines().isEmpty());
@@ -282,9 +282,9 @@ private Q_SLOTS:
         UsbGatewayEmulator::Identity_t identity;
         m_pRig = std::make_unique<VRN::Test::UsbGatewayRig>(VRN::PacketController::Ptr_t(), identity);
         QVERIFY(Device()->Init());
-        VRN::Test::MessageCapture capture;
+        MessageCapture capture;
         QVERIFY(!Device()->RequestFirmwareUpdate(PackageId()));
-        QCOMPARE(capture.Count(VRN::Test::WarningLine({GatewayDevice::s_sFwPacketNotSet, "12345"})), 1);
+        QCOMPARE(capture.Logged(MessageCapture::Warning, {GatewayDevice::s_sFwPacketNotSet, "12345"}), 1);
         QVERIFY(!Device()->IsUpdating());
     }
 

@@ -14,6 +14,7 @@
 using VRN::Test::UsbGatewayEmulator;
 using VRN::Zarn::GatewayDevice;
 using DeviceItem = VRN::DeviceAttributes::Item;
+using VRN::Test::MessageCapture;
 
 namespace
 {
@@ -51,7 +52,7 @@ private Q_SLOTS:
         rig.Emulator().StayInBootloader(true);
         const QSharedPointer<VRN::Zarn::UsbGatewayDevice>& pDevice = rig.Device();
         QVERIFY(pDevice->Init());
-        VRN::Test::MessageCapture capture;
+        MessageCapture capture;
         QVERIFY(pDevice->RequestFirmwareUpdate(ids.value(s_sVersion)));
         QTRY_VERIFY_WITH_TIMEOUT(!pDevice->IsUpdating(), s_nGiveUpMs);
 
@@ -59,7 +60,7 @@ private Q_SLOTS:
         QCOMPARE(pDevice->GetValue(DeviceItem::sUpdateMessages),
                  QVariant(QStringList{GatewayDevice::s_sFailedToLoadAttributes}));
         QVERIFY(pDevice->GetValue(DeviceItem::sUpdateProgress).isNull());
-        QCOMPARE(capture.Count(VRN::Test::WarningLine({GatewayDevice::s_sFailedToLoadAttributes})), 1);
+        QCOMPARE(capture.Logged(MessageCapture::Warning, {GatewayDevice::s_sFailedToLoadAttributes}), 1);
         // Polled once a second: about forty probes went out, each unheard by the bootloader.
         QVERIFY(rig.Emulator().DroppedBytes() >= 30 * 10);
         QCOMPARE(pDevice->GetOperationMode(), GatewayDevice::OperationMode_e::Bootloader);

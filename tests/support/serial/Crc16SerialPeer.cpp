@@ -151,6 +151,11 @@ int Crc16SerialPeer::GetDataRequestCount() const
     return m_nDataRequests;
 }
 
+int Crc16SerialPeer::GetConnectRequestCount() const
+{
+    return m_nConnectRequests;
+}
+
 void Crc16SerialPeer::OnHostBytes(const QByteArray& bytes)
 {
     // A host that answers synchronously re-enters here from BytesToHost; its bytes are queued
@@ -257,6 +262,7 @@ void Crc16SerialPeer::HandleFwPacket(const QByteArray& packet)
 
 void Crc16SerialPeer::HandleConnectRequest(const QByteArray& payload)
 {
+    ++m_nConnectRequests;
     if (payload.size() != s_nConnectRequestLength || quint8(payload[0]) != FwUpdate::s_byStructVersion)
     {
         Fail(QStringLiteral("Malformed connect request"));

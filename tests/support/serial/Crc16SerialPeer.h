@@ -82,6 +82,8 @@ public:
     QMap<quint16, Descriptor_t> GetDescriptors() const;
     quint32 GetVerifiedBytes(quint16 wImage) const;
     int GetDataRequestCount() const;
+    // Connect requests received since the peer was made.
+    int GetConnectRequestCount() const;
 
 public Q_SLOTS:
     void OnHostBytes(const QByteArray& bytes);
@@ -139,6 +141,7 @@ private:
     QMap<quint16, Descriptor_t> m_Descriptors;
     QMap<quint16, quint32> m_VerifiedBytes;
     int m_nDataRequests = 0;
+    int m_nConnectRequests = 0;
     int m_nImageIndex = 0;
     QList<Chunk_t> m_Chunks;
     bool m_fRepeatPending = false;
