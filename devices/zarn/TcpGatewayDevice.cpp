@@ -220,26 +220,17 @@ bool TcpGatewayDevice::WritePacket(const QByteArray& packet)
 
 void TcpGatewayDevice::OnIncomingData()
 {
-    const BufferLock_t lock = IncomingBufferLock();
-    QByteArray bytes;
-    if (!m_pConnector->Read(bytes))
-    {
-        Utils::LogWarning({s_sFailedToRead, GetId()});
-        return;
-    }
-    if (bytes.isEmpty())
-    {
-        return;
-    }
-    AppendIncomingData(bytes);
-    ParseIncomingData();
+    ReceiveFrom(*m_pConnector, s_sFailedToRead);
 }
 
 // ---- Values ---------------------------------------------------------------------------------
 
 void TcpGatewayDevice::LoadBootloaderModeAttributes()
 {
-    GetAttributes()->SetValue(Item::sConnectorProtocol, GetConnectorProtocol());
+    // In its bootloader the gateway tells nothing about itself: it keeps the id of its answer.
+    const QSharedPointer<DeviceAttributes> pAttributes = GetAttributes();
+    pAttributes->SetId(GetId());
+    pAttributes->SetValue(Item::sConnectorProtocol, GetConnectorProtocol());
 }
 
 void TcpGatewayDevice::LoadAttributesFromConnector()

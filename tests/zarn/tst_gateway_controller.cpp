@@ -238,7 +238,7 @@ private Q_SLOTS:
             ScannerConnector(s_gatewayAddress.toString(), 3022),
             Payload(ScriptedNetworkGateway::ConfigReplyDatagram(Reply(12345, "127.0.0.1"))));
         QCOMPARE(pConnector->GetValue(SocketItem::sIp).toString(), s_gatewayAddress.toString());
-        QCOMPARE(capture.Count(VRN::Test::DebugLine({TcpGatewayDevice::s_sOtherAddressReported, "127.0.0.1",
+        QCOMPARE(capture.Count(MessageCapture::Line(MessageCapture::Debug, {TcpGatewayDevice::s_sOtherAddressReported, "127.0.0.1",
                                                      s_gatewayAddress.toString(), "12345"})),
                  1);
 
@@ -286,12 +286,12 @@ private Q_SLOTS:
         QTest::newRow("nested")
             << VRN::AttributeItem::NestedItems_t{{"bays", "1"}} << Item::sCmdReboot << QVariant() << 0 << QString()
             << QString()
-            << VRN::Test::WarningLine({"Cannot send ZARN TCP Gateway nested command attributes", "4321"});
+            << MessageCapture::Line(MessageCapture::Warning, {"Cannot send ZARN TCP Gateway nested command attributes", "4321"});
         QTest::newRow("a configuration item")
             << root << Item::sRfPower << QVariant(4) << 0 << QString() << QString()
-            << VRN::Test::DebugLine({"Unknown ZARN TCP Gateway command", "rfPower"});
+            << MessageCapture::Line(MessageCapture::Debug, {"Unknown ZARN TCP Gateway command", "rfPower"});
         QTest::newRow("unknown item") << root << "cmdSelfDestruct" << QVariant() << 0 << QString() << QString()
-                                      << VRN::Test::DebugLine({"Unknown ZARN TCP Gateway command", "cmdSelfDestruct"});
+                                      << MessageCapture::Line(MessageCapture::Debug, {"Unknown ZARN TCP Gateway command", "cmdSelfDestruct"});
     }
 
     void CommandsAreBroadcastOncePerInterface()
@@ -367,7 +367,7 @@ private Q_SLOTS:
         QVERIFY(pDevice->IsConnected());
         if (mode.isEmpty())
         {
-            QCOMPARE(capture.Count(VRN::Test::DebugLine(
+            QCOMPARE(capture.Count(MessageCapture::Line(MessageCapture::Debug, 
                          {"Failed to send keep alive packet to device in mode", "0", pDevice->GetId()})),
                      1);
             // The link is ordered: the probe's answer shows that nothing went before the probe.
@@ -425,19 +425,24 @@ private Q_SLOTS:
         QVERIFY(pDevice->GetAttributes()->GetSubItemValue(Item::sRfPower, "requestedValue").isNull());
 
         // No package controller: no update.
-        MessageCapture capture;
-        QVERIFY(!pDevice->RequestFirmwareUpdate(QStringLiteral("any package")));
-        QCOMPARE(capture.Count(VRN::Test::WarningLine({"Firmware packet not set", "12345"})), 1);
+        {
+            MessageCapture capture;
+            QVERIFY(!pDevice->RequestFirmwareUpdate(QStringLiteral("any package")));
+            QCOMPARE(capture.Logged(MessageCapture::Warning, {"Firmware packet not set", "12345"}), 1);
+        }
 
-        // New settings through the controller: the gateway's next answer reports them.
-        GatewayUdpProber prober(s_hostAddress);
+        // New settings through the controller leave as broadcasts for the gateway's MAC address.
+        GatewayUdpProber listener(s_hostAddress, GatewayUdpProber::s_wGatewayPort);
+        QVERIFY(listener.IsListening());
         rig.controller.RequestSendCommand("12345", {}, Item::sCmdNetworkSettings,
                                           QVariantMap{{"ipAddress", "192.168.0.60"}});
-        QTRY_VERIFY(std::any_of(prober.Datagrams().cbegin(), prober.Datagrams().cend(), [](const auto& datagram) {
-            return datagram.bValid && datagram.command == BroadcastCommand_e::ConfigReply &&
-                   QHostAddress(GatewayUdpProber::DecodeConfigReply(datagram).dwIpAddress).toString() ==
-                       QStringLiteral("192.168.0.60");
-        }));
+        QTRY_COMPARE(Sent(listener, BroadcastCommand_e::ConfigSet).size(), 2);
+        const ConfigSet_t set(Sent(listener, BroadcastCommand_e::ConfigSet).at(0).payload);
+        QCOMPARE(set.sMacAddress, QStringLiteral("aa:bb:cc:dd:ee:ff"));
+        QCOMPARE(QHostAddress(set.dwIpAddress).toString(), QStringLiteral("192.168.0.60"));
+        QCOMPARE(QHostAddress(set.dwSubnetMask).toString(), QStringLiteral("255.255.255.0"));
+        QCOMPARE(QHostAddress(set.dwGatewayIp).toString(), QStringLiteral("192.168.0.1"));
+        QCOMPARE(set.sName, QStringLiteral("YR-SIM"));
 
         // Found again at every tick, it stays one device; a second gateway is a second device.
         QVERIFY(rig.WaitTicks(3));
@@ -575,7 +580,7 @@ private Q_SLOTS:
         QCOMPARE(gateway.Connections(), 1);
         QCOMPARE(rig.added.count(), 1);
         QVERIFY(rig.controller.GetDevice("4321").dynamicCast<VRN::Zarn::UsbGatewayDevice>());
-        QCOMPARE(capture.Count(VRN::Test::DebugLine({GatewayController::s_sGatewayIdInUse, "4321", "4321", "usb"})), 1);
+        QCOMPARE(capture.Count(MessageCapture::Line(MessageCapture::Debug, {GatewayController::s_sGatewayIdInUse, "4321", "4321", "usb"})), 1);
 
         emulator.Unplug();
         QTRY_COMPARE(rig.removed.count(), 1);
@@ -626,7 +631,7 @@ private Q_SLOTS:
         {
             QTRY_VERIFY_WITH_TIMEOUT(rig.controller.GetDevice(emulator.ConnectorId()), s_nRetryWait);
             QCOMPARE(rig.controller.GetDevice(emulator.ConnectorId())->GetFamily(), QStringLiteral("genericDevice"));
-            QCOMPARE(capture.Count(VRN::Test::DebugLine({"Generic USB device initialized", emulator.ConnectorId()})),
+            QCOMPARE(capture.Count(MessageCapture::Line(MessageCapture::Debug, {"Generic USB device initialized", emulator.ConnectorId()})),
                      1);
             QCOMPARE(TerminalProbes(emulator), 3);
             QVERIFY(rig.WaitTicks(5));
