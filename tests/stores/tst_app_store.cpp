@@ -16,6 +16,7 @@
 
 #include <functional>
 #include <memory>
+#include <utility>
 #include <unistd.h>
 
 using VRN::AppActionCreator;
@@ -501,6 +502,8 @@ private Q_SLOTS:
         QVERIFY(!children.isEmpty());
         children.append(&VRN::LoggerStore::GetInstance());
         QCOMPARE(store.findChildren<QFStore*>(QString(), Qt::FindDirectChildrenOnly), children);
+        QList<QFStore*> listeners = children;
+        listeners.append(&store);
         QStringList expected;
         for (const QString& sAction : {QStringLiteral("ExportLogs"), QStringLiteral("StartUpload")})
         {
@@ -510,7 +513,7 @@ private Q_SLOTS:
             }
             expected << store.GetId() + ":" + sAction;
         }
-        for (QFStore* pStore : QList<QFStore*>(children) << &store)
+        for (QFStore* pStore : std::as_const(listeners))
         {
             connect(pStore, &QFStore::dispatched, this,
                     [&order, pStore](const QString& type) {
@@ -519,7 +522,7 @@ private Q_SLOTS:
         }
         AppActionCreator::GetInstance().ExportLogs();
         AppActionCreator::GetInstance().StartUpload(QStringLiteral("zarngatewaystore"), QStringLiteral("m"), {"d"});
-        for (QFStore* pStore : QList<QFStore*>(children) << &store)
+        for (QFStore* pStore : std::as_const(listeners))
         {
             disconnect(pStore, &QFStore::dispatched, this, nullptr);
         }
