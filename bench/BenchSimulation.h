@@ -8,32 +8,11 @@
 #include <QVariantMap>
 
 #include <sys/resource.h>
-#include <unistd.h>
 
-#include <cstdio>
-#include <cstdlib>
-#include <vector>
-
-// What the benchmarks of the simulated network peers share: the namespace, the CPU clock and the
-// start of many simulated devices.
+// What the benchmarks of the simulated network peers share: the CPU clock and the start of many
+// simulated devices.
 namespace VRN::Bench
 {
-
-// Restarts the benchmark inside the namespace, with the addresses the simulators expect.
-inline int RunInNamespace(const char* szNetnsRun, char** argv)
-{
-    setenv("VRN_NETNS_ADDR_A", "192.168.0.1/24", 1);
-    setenv("VRN_NETNS_ADDR_B", "192.168.0.2/24", 1);
-    std::vector<char*> args{const_cast<char*>(szNetnsRun)};
-    for (char** pArg = argv; *pArg != nullptr; ++pArg)
-    {
-        args.push_back(*pArg);
-    }
-    args.push_back(nullptr);
-    execv(szNetnsRun, args.data());
-    std::perror("tools/netns-run");
-    return 1;
-}
 
 struct CpuTime_t
 {

@@ -5,12 +5,15 @@
 // inside the private network namespace of tools/netns-run, starting itself through it when needed.
 
 #include "bench/BenchSimulation.h"
+#include "bench/BenchSupport.h"
 #include "devices/zarn/CorvidChargeDockController.h"
 #include "simulation/ZarnSimulatedChargeDockController.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QLoggingCategory>
+
+#include <cstdio>
 
 namespace
 {
@@ -41,7 +44,7 @@ int main(int argc, char** argv)
 {
     if (qEnvironmentVariable("VRN_NETNS") != QLatin1String("1"))
     {
-        return RunInNamespace(VRN_NETNS_RUN, argv);
+        return RestartInPrivateNetwork(VRN_NETNS_RUN, argv);
     }
     QCoreApplication app(argc, argv);
     QLoggingCategory::setFilterRules(QStringLiteral("*.debug=false"));

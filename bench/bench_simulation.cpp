@@ -6,6 +6,7 @@
 // namespace of tools/netns-run, starting itself through it when needed.
 
 #include "bench/BenchSimulation.h"
+#include "bench/BenchSupport.h"
 #include "simulation/ZarnSimulatedChargeDockController.h"
 #include "simulation/ZarnSimulatedGatewayController.h"
 #include "simulation/ZarnSimulatedTransmitterController.h"
@@ -58,7 +59,7 @@ int main(int argc, char** argv)
 {
     if (qEnvironmentVariable("VRN_NETNS") != QLatin1String("1"))
     {
-        return RunInNamespace(VRN_NETNS_RUN, argv);
+        return VRN::Bench::RestartInPrivateNetwork(VRN_NETNS_RUN, argv);
     }
     QCoreApplication app(argc, argv);
     QLoggingCategory::setFilterRules(QStringLiteral("*.debug=false"));

@@ -5,6 +5,7 @@
 #include "stores/CorvidChargeDockStore.h"
 #include "stores/FamilyStore.h"
 #include "stores/MaintenanceTool.h"
+#include "stores/ZarnGatewayStore.h"
 
 #include <QDir>
 #include <QFile>
@@ -154,6 +155,7 @@ void AppStore::CreateFamilyStores()
     // (m_pLm60TransmitterStore), Corvid charge dock (m_pCorvidChargeDockStore), recorder
     // (m_pRecorderStore). Everything else (ownership, session hydrators, change connections,
     // firmware folders) follows from GetFamilyStores().
+    m_pZarnGatewayStore = new ZarnGatewayStore(this);
     m_pCorvidChargeDockStore = new CorvidChargeDockStore(this);
 }
 

@@ -16,6 +16,7 @@
 
 #include <functional>
 #include <memory>
+#include <utility>
 #include <unistd.h>
 
 using VRN::AppActionCreator;
@@ -65,34 +66,6 @@ void WriteFile(const QString& sPath, const QByteArray& content)
     QCOMPARE(file.write(content), content.size());
 }
 
-// The family stores the application store made, and their ids: a session file holds one entry each.
-QList<QObject*> FamilyStores()
-{
-    const AppStore& store = AppStore::GetInstance();
-    QList<QObject*> stores{store.GetZarnGatewayStore(), store.GetLm60TransmitterStore(),
-                           store.GetCorvidChargeDockStore(), store.GetRecorderStore()};
-    stores.removeAll(nullptr);
-    return stores;
-}
-
-QStringList FamilyStoreIds()
-{
-    QStringList ids;
-    for (const QObject* pStore : FamilyStores())
-    {
-        ids << pStore->property("storeId").toString();
-    }
-    ids.sort();
-    return ids;
-}
-
-QStringList SessionEntries(const QByteArray& session)
-{
-    QStringList keys = QJsonDocument::fromJson(session).object().keys();
-    keys.sort();
-    return keys;
-}
-
 QVariant Value(const QString& sItem)
 {
     return AppStore::GetInstance().GetStoreAttributes()->GetValue(sItem);
@@ -109,6 +82,41 @@ QStringList Texts(const MessageCapture& capture, QtMsgType type)
         }
     }
     return texts;
+}
+
+// The family stores the application store made, in the order it made them.
+QList<QFStore*> FamilyStores()
+{
+    const AppStore& store = AppStore::GetInstance();
+    QList<QFStore*> stores;
+    for (QObject* pStore : {store.GetZarnGatewayStore(), store.GetLm60TransmitterStore(),
+                            store.GetCorvidChargeDockStore(), store.GetRecorderStore()})
+    {
+        if (auto* pFamilyStore = qobject_cast<QFStore*>(pStore))
+        {
+            stores.append(pFamilyStore);
+        }
+    }
+    return stores;
+}
+
+// A fresh session holds one entry per family store, under its id.
+QStringList SessionEntries(const QByteArray& content)
+{
+    QStringList entries = QJsonDocument::fromJson(content).object().keys();
+    entries.sort();
+    return entries;
+}
+
+QStringList FamilyStoreIds()
+{
+    QStringList ids;
+    for (QFStore* pStore : FamilyStores())
+    {
+        ids.append(static_cast<Store*>(pStore)->GetId());
+    }
+    ids.sort();
+    return ids;
 }
 
 } // namespace
@@ -488,14 +496,24 @@ private Q_SLOTS:
     {
         AppStore& store = AppStore::GetInstance();
         QStringList order;
-        const QList<QFStore*> children = store.findChildren<QFStore*>(QString(), Qt::FindDirectChildrenOnly);
-        QList<QObject*> expected{&VRN::LoggerStore::GetInstance()};
-        expected += FamilyStores();
-        QList<QObject*> actual(children.cbegin(), children.cend());
-        std::sort(expected.begin(), expected.end());
-        std::sort(actual.begin(), actual.end());
-        QCOMPARE(actual, expected);
-        for (QFStore* pStore : {static_cast<QFStore*>(&VRN::LoggerStore::GetInstance()), static_cast<QFStore*>(&store)})
+        // The family stores, made in the store's constructor, come before the log store, which is
+        // given the store as its parent after both are built.
+        QList<QFStore*> children = FamilyStores();
+        QVERIFY(!children.isEmpty());
+        children.append(&VRN::LoggerStore::GetInstance());
+        QCOMPARE(store.findChildren<QFStore*>(QString(), Qt::FindDirectChildrenOnly), children);
+        QList<QFStore*> listeners = children;
+        listeners.append(&store);
+        QStringList expected;
+        for (const QString& sAction : {QStringLiteral("ExportLogs"), QStringLiteral("StartUpload")})
+        {
+            for (QFStore* pChild : children)
+            {
+                expected << static_cast<Store*>(pChild)->GetId() + ":" + sAction;
+            }
+            expected << store.GetId() + ":" + sAction;
+        }
+        for (QFStore* pStore : std::as_const(listeners))
         {
             connect(pStore, &QFStore::dispatched, this,
                     [&order, pStore](const QString& type) {
@@ -504,10 +522,11 @@ private Q_SLOTS:
         }
         AppActionCreator::GetInstance().ExportLogs();
         AppActionCreator::GetInstance().StartUpload(QStringLiteral("zarngatewaystore"), QStringLiteral("m"), {"d"});
-        disconnect(&VRN::LoggerStore::GetInstance(), &QFStore::dispatched, this, nullptr);
-        disconnect(&store, &QFStore::dispatched, this, nullptr);
-        QCOMPARE(order, QStringList({"loggerStore:ExportLogs", "appStore:ExportLogs", "loggerStore:StartUpload",
-                                     "appStore:StartUpload"}));
+        for (QFStore* pStore : std::as_const(listeners))
+        {
+            disconnect(pStore, &QFStore::dispatched, this, nullptr);
+        }
+        QCOMPARE(order, expected);
     }
 
     void CheckForAppUpdateWithoutTheToolReportsNoUpdate()
