@@ -375,8 +375,7 @@ void TransmitterDevice::ParseHeartbeatPayload(const QByteArray& payload, quint16
     m_wLastHeartbeatCounter = heartbeat.wHeartbeatCounter;
 
     const QVariantMap values = TransmitterHeartbeatValues::ItemValues(heartbeat);
-    ItemViewList_t changed = UpdateProperties(values, bSecured);
-    changed += GetAttributes()->SetSubItemValues(TransmitterHeartbeatValues::SubItemValues(heartbeat), false);
+    ItemViewList_t changed = UpdateProperties(heartbeat, values, bSecured);
     changed += UpdateConfigConstraints(heartbeat.byProductId);
     changed += UpdateConfig(values, wLinkId);
     changed += UpdateStatus(values);
@@ -393,11 +392,14 @@ bool TransmitterDevice::AcceptsHeartbeatCounter(quint16 wCounter) const
     return nLast < nCounter || nLast - nCounter > s_nStaleCounterSpan;
 }
 
-AttributeItem::ItemViewList_t TransmitterDevice::UpdateProperties(const QVariantMap& values, bool bSecured)
+AttributeItem::ItemViewList_t TransmitterDevice::UpdateProperties(const Heartbeat_t& heartbeat,
+                                                                  const QVariantMap& values, bool bSecured)
 {
     ItemViewList_t views{ItemView_t(Item::sIsSecured, bSecured)};
     views += ViewsOf(PropertyItems(), values);
-    return GetAttributes()->SetValues(views, false);
+    ItemViewList_t changed = GetAttributes()->SetValues(views, false);
+    changed += GetAttributes()->SetSubItemValues(TransmitterHeartbeatValues::SubItemValues(heartbeat), false);
+    return changed;
 }
 
 AttributeItem::ItemViewList_t TransmitterDevice::UpdateConfigConstraints(quint8 byProductId)

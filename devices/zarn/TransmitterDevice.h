@@ -118,7 +118,8 @@ private:
     void UpdateRssi(const QString& sGatewayId, qint8 nRssi, quint8 byRfChannel);
     void ParseHeartbeatPayload(const QByteArray& payload, quint16 wLinkId, bool bSecured);
     bool AcceptsHeartbeatCounter(quint16 wCounter) const;
-    AttributeItem::ItemViewList_t UpdateProperties(const QVariantMap& values, bool bSecured);
+    AttributeItem::ItemViewList_t UpdateProperties(const Heartbeat_t& heartbeat, const QVariantMap& values,
+                                                   bool bSecured);
     AttributeItem::ItemViewList_t UpdateConfigConstraints(quint8 byProductId);
     AttributeItem::ItemViewList_t UpdateConfig(const QVariantMap& values, quint16 wLinkId);
     AttributeItem::ItemViewList_t UpdateStatus(const QVariantMap& values);
