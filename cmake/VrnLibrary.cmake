@@ -1,10 +1,10 @@
-# One static library per source folder: every .cpp and .h directly in the folder belongs to it.
+# One library per source folder (shared unless BUILD_SHARED_LIBS is off): every .cpp and .h directly in the folder belongs to it.
 # Includes are written from the project root ("core/Utils.h").
 function(vrn_add_library name)
   cmake_parse_arguments(ARG "" "" "LIBS" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS
     "${CMAKE_CURRENT_SOURCE_DIR}/*.cpp" "${CMAKE_CURRENT_SOURCE_DIR}/*.h")
-  add_library(${name} STATIC ${sources})
+  add_library(${name} ${sources})
   target_include_directories(${name} PUBLIC "${PROJECT_SOURCE_DIR}")
   target_link_libraries(${name} PUBLIC ${ARG_LIBS})
 endfunction()
