@@ -5,6 +5,7 @@
 // run, as a share of one core; the target is under 10%. It runs inside the private network
 // namespace of tools/netns-run, starting itself through it when needed.
 
+#include "bench/BenchSupport.h"
 #include "simulation/ZarnSimulatedChargeDockController.h"
 #include "simulation/ZarnSimulatedGatewayController.h"
 #include "simulation/ZarnSimulatedTransmitterController.h"
@@ -36,22 +37,6 @@ constexpr int s_nDefaultSeconds = 60;
 constexpr int s_nWarmUpMs = 3000;
 constexpr double s_dTargetShare = 0.10;
 const QHostAddress s_gatewayAddress(QStringLiteral("192.168.0.2"));
-
-// Restarts the benchmark inside the namespace, with the addresses the simulators expect.
-int RunInNamespace(char** argv)
-{
-    setenv("VRN_NETNS_ADDR_A", "192.168.0.1/24", 1);
-    setenv("VRN_NETNS_ADDR_B", "192.168.0.2/24", 1);
-    std::vector<char*> args{const_cast<char*>(VRN_NETNS_RUN)};
-    for (char** pArg = argv; *pArg != nullptr; ++pArg)
-    {
-        args.push_back(*pArg);
-    }
-    args.push_back(nullptr);
-    execv(VRN_NETNS_RUN, args.data());
-    std::perror("tools/netns-run");
-    return 1;
-}
 
 struct CpuTime_t
 {
@@ -118,7 +103,7 @@ int main(int argc, char** argv)
 {
     if (qEnvironmentVariable("VRN_NETNS") != QLatin1String("1"))
     {
-        return RunInNamespace(argv);
+        return VRN::Bench::RestartInPrivateNetwork(VRN_NETNS_RUN, argv);
     }
     QCoreApplication app(argc, argv);
     QLoggingCategory::setFilterRules(QStringLiteral("*.debug=false"));

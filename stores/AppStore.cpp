@@ -4,6 +4,7 @@
 #include "stores/AppVersion.h"
 #include "stores/FamilyStore.h"
 #include "stores/MaintenanceTool.h"
+#include "stores/ZarnGatewayStore.h"
 
 #include <QDir>
 #include <QFile>
@@ -153,6 +154,7 @@ void AppStore::CreateFamilyStores()
     // (m_pLm60TransmitterStore), Corvid charge dock (m_pCorvidChargeDockStore), recorder
     // (m_pRecorderStore). Everything else (ownership, session hydrators, change connections,
     // firmware folders) follows from GetFamilyStores().
+    m_pZarnGatewayStore = new ZarnGatewayStore(this);
 }
 
 QList<AppStore::FamilyStore_t> AppStore::GetFamilyStores() const

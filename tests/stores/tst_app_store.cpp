@@ -16,6 +16,7 @@
 
 #include <functional>
 #include <memory>
+#include <utility>
 #include <unistd.h>
 
 using VRN::AppActionCreator;
@@ -81,6 +82,41 @@ QStringList Texts(const MessageCapture& capture, QtMsgType type)
         }
     }
     return texts;
+}
+
+// The family stores the application store made, in the order it made them.
+QList<QFStore*> FamilyStores()
+{
+    const AppStore& store = AppStore::GetInstance();
+    QList<QFStore*> stores;
+    for (QObject* pStore : {store.GetZarnGatewayStore(), store.GetLm60TransmitterStore(),
+                            store.GetCorvidChargeDockStore(), store.GetRecorderStore()})
+    {
+        if (auto* pFamilyStore = qobject_cast<QFStore*>(pStore))
+        {
+            stores.append(pFamilyStore);
+        }
+    }
+    return stores;
+}
+
+// A fresh session holds one entry per family store, under its id.
+QStringList SessionEntries(const QByteArray& content)
+{
+    QStringList entries = QJsonDocument::fromJson(content).object().keys();
+    entries.sort();
+    return entries;
+}
+
+QStringList FamilyStoreIds()
+{
+    QStringList ids;
+    for (QFStore* pStore : FamilyStores())
+    {
+        ids.append(static_cast<Store*>(pStore)->GetId());
+    }
+    ids.sort();
+    return ids;
 }
 
 } // namespace
@@ -360,7 +396,7 @@ private Q_SLOTS:
         QVERIFY(!QFileInfo::exists(m_Home.Path() + "/undefined"));
         if (saved)
         {
-            QCOMPARE(ReadFile(m_Home.Path() + "/" + name), QByteArray("{}"));
+            QCOMPARE(SessionEntries(ReadFile(m_Home.Path() + "/" + name)), FamilyStoreIds());
         }
     }
 
@@ -453,16 +489,31 @@ private Q_SLOTS:
 
         // Without the fault the same run succeeds.
         QCOMPARE(StoreProbe::Run(m_Home, {"save-session", sSession}).nExitCode, 0);
-        QCOMPARE(ReadFile(sSession), QByteArray("{}"));
+        QCOMPARE(SessionEntries(ReadFile(sSession)), FamilyStoreIds());
     }
 
     void ChildStoresSeeEveryActionBeforeTheApplicationStore()
     {
         AppStore& store = AppStore::GetInstance();
         QStringList order;
-        const QList<QFStore*> children = store.findChildren<QFStore*>(QString(), Qt::FindDirectChildrenOnly);
-        QCOMPARE(children, QList<QFStore*>({&VRN::LoggerStore::GetInstance()}));
-        for (QFStore* pStore : {static_cast<QFStore*>(&VRN::LoggerStore::GetInstance()), static_cast<QFStore*>(&store)})
+        // The family stores, made in the store's constructor, come before the log store, which is
+        // given the store as its parent after both are built.
+        QList<QFStore*> children = FamilyStores();
+        QVERIFY(!children.isEmpty());
+        children.append(&VRN::LoggerStore::GetInstance());
+        QCOMPARE(store.findChildren<QFStore*>(QString(), Qt::FindDirectChildrenOnly), children);
+        QList<QFStore*> listeners = children;
+        listeners.append(&store);
+        QStringList expected;
+        for (const QString& sAction : {QStringLiteral("ExportLogs"), QStringLiteral("StartUpload")})
+        {
+            for (QFStore* pChild : children)
+            {
+                expected << static_cast<Store*>(pChild)->GetId() + ":" + sAction;
+            }
+            expected << store.GetId() + ":" + sAction;
+        }
+        for (QFStore* pStore : std::as_const(listeners))
         {
             connect(pStore, &QFStore::dispatched, this,
                     [&order, pStore](const QString& type) {
@@ -471,10 +522,11 @@ private Q_SLOTS:
         }
         AppActionCreator::GetInstance().ExportLogs();
         AppActionCreator::GetInstance().StartUpload(QStringLiteral("zarngatewaystore"), QStringLiteral("m"), {"d"});
-        disconnect(&VRN::LoggerStore::GetInstance(), &QFStore::dispatched, this, nullptr);
-        disconnect(&store, &QFStore::dispatched, this, nullptr);
-        QCOMPARE(order, QStringList({"loggerStore:ExportLogs", "appStore:ExportLogs", "loggerStore:StartUpload",
-                                     "appStore:StartUpload"}));
+        for (QFStore* pStore : std::as_const(listeners))
+        {
+            disconnect(pStore, &QFStore::dispatched, this, nullptr);
+        }
+        QCOMPARE(order, expected);
     }
 
     void CheckForAppUpdateWithoutTheToolReportsNoUpdate()
