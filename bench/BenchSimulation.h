@@ -3,14 +3,16 @@
 #include "simulation/SimulatedDeviceController.h"
 
 #include <QEventLoop>
+#include <QHostAddress>
 #include <QList>
+#include <QTcpSocket>
 #include <QTimer>
 #include <QVariantMap>
 
 #include <sys/resource.h>
 
-// What the benchmarks of the simulated network peers share: the CPU clock and the start of many
-// simulated devices.
+// What the benchmarks of the simulated network peers share: the CPU clock, the start of many
+// simulated devices and a client draining a simulated gateway.
 namespace VRN::Bench
 {
 
@@ -18,6 +20,9 @@ struct CpuTime_t
 {
     double dUser = 0.0;
     double dSystem = 0.0;
+
+    double Total() const { return dUser + dSystem; }
+    CpuTime_t operator-(const CpuTime_t& other) const { return {dUser - other.dUser, dSystem - other.dSystem}; }
 };
 
 // The process's CPU time so far, every thread.
@@ -60,5 +65,19 @@ inline int AddAll(SimulatedDeviceController& controller, const QList<QVariantMap
     loop.exec();
     return nAdded;
 }
+
+// A TCP client of one simulated gateway (at the simulators' default address) that reads and
+// counts what arrives.
+struct DrainingClient_t
+{
+    QTcpSocket socket;
+    qint64 nBytes = 0;
+
+    explicit DrainingClient_t(quint16 wPort)
+    {
+        QObject::connect(&socket, &QTcpSocket::readyRead, [this] { nBytes += socket.readAll().size(); });
+        socket.connectToHost(QHostAddress(QStringLiteral("192.168.0.2")), wPort);
+    }
+};
 
 } // namespace VRN::Bench

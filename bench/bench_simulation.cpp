@@ -15,7 +15,6 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QLoggingCategory>
-#include <QTcpSocket>
 #include <QTimer>
 
 #include <sys/resource.h>
@@ -38,20 +37,6 @@ constexpr quint16 s_wFirstPort = 3022;
 constexpr int s_nDefaultSeconds = 60;
 constexpr int s_nWarmUpMs = 3000;
 constexpr double s_dTargetShare = 0.10;
-const QHostAddress s_gatewayAddress(QStringLiteral("192.168.0.2"));
-
-// A TCP client of one gateway that reads and counts what arrives.
-struct DrainingClient_t
-{
-    QTcpSocket socket;
-    qint64 nBytes = 0;
-
-    explicit DrainingClient_t(quint16 wPort)
-    {
-        QObject::connect(&socket, &QTcpSocket::readyRead, [this] { nBytes += socket.readAll().size(); });
-        socket.connectToHost(s_gatewayAddress, wPort);
-    }
-};
 
 } // namespace
 
@@ -88,10 +73,10 @@ int main(int argc, char** argv)
         transmitterSettings.append({{"deviceId", QString::number(1000 + i)}});
     }
     const int nGateways = AddAll(gateways, gatewaySettings);
-    std::vector<std::unique_ptr<DrainingClient_t>> clients;
+    std::vector<std::unique_ptr<VRN::Bench::DrainingClient_t>> clients;
     for (int i = 0; i < s_nGateways; ++i)
     {
-        clients.push_back(std::make_unique<DrainingClient_t>(static_cast<quint16>(s_wFirstPort + i)));
+        clients.push_back(std::make_unique<VRN::Bench::DrainingClient_t>(static_cast<quint16>(s_wFirstPort + i)));
     }
     const int nDocks = AddAll(docks, dockSettings);
     const int nTransmitters = AddAll(*pTransmitters, transmitterSettings);
