@@ -3,7 +3,10 @@
 // is already made), the writer thread's throughput, and the main thread's share for the rows of
 // logModel, in runs of different size (the share per record must not grow with the number of
 // records). Every record must reach the file, in order per thread. Runs in a temporary home, so
-// no real log folder is touched.
+// no real log folder is touched, and inside the private network namespace (starting itself
+// through tools/netns-run when needed), because the application store it runs under starts the
+// gateways' network discovery.
+#include "bench/BenchSupport.h"
 #include "core/LoggerHub.h"
 #include "stores/LoggerStore.h"
 #include "tests/support/TemporaryHome.h"
@@ -188,6 +191,10 @@ bool RunOnce(QCoreApplication& application, VRN::LoggerStore& store, Path_e path
 
 int main(int argc, char** argv)
 {
+    if (qEnvironmentVariable("VRN_NETNS") != QLatin1String("1"))
+    {
+        return VRN::Bench::RestartInPrivateNetwork(VRN_NETNS_RUN, argv);
+    }
     const VRN::Test::TemporaryHome home;
     QCoreApplication application(argc, argv);
     VRN::LoggerStore& store = VRN::LoggerStore::GetInstance();

@@ -5,6 +5,8 @@
 // run, as a share of one core; the target is under 10%. It runs inside the private network
 // namespace of tools/netns-run, starting itself through it when needed.
 
+#include "bench/BenchSimulation.h"
+#include "bench/BenchSupport.h"
 #include "simulation/ZarnSimulatedChargeDockController.h"
 #include "simulation/ZarnSimulatedGatewayController.h"
 #include "simulation/ZarnSimulatedTransmitterController.h"
@@ -13,7 +15,6 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QLoggingCategory>
-#include <QTcpSocket>
 #include <QTimer>
 
 #include <sys/resource.h>
@@ -27,6 +28,7 @@ namespace
 {
 
 using VRN::SimulatedDeviceController;
+using namespace VRN::Bench;
 
 constexpr int s_nDocks = 50;
 constexpr int s_nGateways = 4;
@@ -35,82 +37,6 @@ constexpr quint16 s_wFirstPort = 3022;
 constexpr int s_nDefaultSeconds = 60;
 constexpr int s_nWarmUpMs = 3000;
 constexpr double s_dTargetShare = 0.10;
-const QHostAddress s_gatewayAddress(QStringLiteral("192.168.0.2"));
-
-// Restarts the benchmark inside the namespace, with the addresses the simulators expect.
-int RunInNamespace(char** argv)
-{
-    setenv("VRN_NETNS_ADDR_A", "192.168.0.1/24", 1);
-    setenv("VRN_NETNS_ADDR_B", "192.168.0.2/24", 1);
-    std::vector<char*> args{const_cast<char*>(VRN_NETNS_RUN)};
-    for (char** pArg = argv; *pArg != nullptr; ++pArg)
-    {
-        args.push_back(*pArg);
-    }
-    args.push_back(nullptr);
-    execv(VRN_NETNS_RUN, args.data());
-    std::perror("tools/netns-run");
-    return 1;
-}
-
-struct CpuTime_t
-{
-    double dUser = 0.0;
-    double dSystem = 0.0;
-};
-
-CpuTime_t CpuSeconds()
-{
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    const auto seconds = [](const timeval& time) {
-        return static_cast<double>(time.tv_sec) + static_cast<double>(time.tv_usec) / 1e6;
-    };
-    return {seconds(usage.ru_utime), seconds(usage.ru_stime)};
-}
-
-void RunFor(int nMilliseconds)
-{
-    QEventLoop loop;
-    QTimer::singleShot(nMilliseconds, &loop, &QEventLoop::quit);
-    loop.exec();
-}
-
-// Adds one device per settings map and counts the successes.
-int AddAll(SimulatedDeviceController& controller, const QList<QVariantMap>& devices)
-{
-    int nAdded = 0;
-    int nAnswers = 0;
-    QEventLoop loop;
-    QObject::connect(&controller, &SimulatedDeviceController::OperationCompleted, &loop,
-                     [&](const SimulatedDeviceController::Response_t& response) {
-                         nAdded += response.first == SimulatedDeviceController::Success ? 1 : 0;
-                         if (++nAnswers == devices.size())
-                         {
-                             loop.quit();
-                         }
-                     });
-    for (const QVariantMap& settings : devices)
-    {
-        controller.RequestAddDevice(settings);
-    }
-    QTimer::singleShot(30000, &loop, &QEventLoop::quit);
-    loop.exec();
-    return nAdded;
-}
-
-// A TCP client of one gateway that reads and counts what arrives.
-struct DrainingClient_t
-{
-    QTcpSocket socket;
-    qint64 nBytes = 0;
-
-    explicit DrainingClient_t(quint16 wPort)
-    {
-        QObject::connect(&socket, &QTcpSocket::readyRead, [this] { nBytes += socket.readAll().size(); });
-        socket.connectToHost(s_gatewayAddress, wPort);
-    }
-};
 
 } // namespace
 
@@ -118,7 +44,7 @@ int main(int argc, char** argv)
 {
     if (qEnvironmentVariable("VRN_NETNS") != QLatin1String("1"))
     {
-        return RunInNamespace(argv);
+        return VRN::Bench::RestartInPrivateNetwork(VRN_NETNS_RUN, argv);
     }
     QCoreApplication app(argc, argv);
     QLoggingCategory::setFilterRules(QStringLiteral("*.debug=false"));
@@ -147,10 +73,10 @@ int main(int argc, char** argv)
         transmitterSettings.append({{"deviceId", QString::number(1000 + i)}});
     }
     const int nGateways = AddAll(gateways, gatewaySettings);
-    std::vector<std::unique_ptr<DrainingClient_t>> clients;
+    std::vector<std::unique_ptr<VRN::Bench::DrainingClient_t>> clients;
     for (int i = 0; i < s_nGateways; ++i)
     {
-        clients.push_back(std::make_unique<DrainingClient_t>(static_cast<quint16>(s_wFirstPort + i)));
+        clients.push_back(std::make_unique<VRN::Bench::DrainingClient_t>(static_cast<quint16>(s_wFirstPort + i)));
     }
     const int nDocks = AddAll(docks, dockSettings);
     const int nTransmitters = AddAll(*pTransmitters, transmitterSettings);

@@ -101,7 +101,7 @@ bool UdpConnector::SetListener()
                            QString::number(wPort), GetId()});
         return false;
     }
-    connect(m_pListener, &QUdpSocket::readyRead, this, &Connector::IncomingData);
+    connect(m_pListener, &QUdpSocket::readyRead, this, &UdpConnector::OnListenerReadyRead);
     connect(m_pListener, &QUdpSocket::disconnected, this, &Connector::Disconnected);
 
     const QString sGroup = GetValue(Attributes::Item::sMulticastGroup).toString();
@@ -141,6 +141,7 @@ void UdpConnector::Close()
         }
     }
     SocketTransfer::Abort(*m_pListener);
+    m_Received.clear();
 }
 
 bool UdpConnector::Read(QByteArray& bytes) const
@@ -149,17 +150,43 @@ bool UdpConnector::Read(QByteArray& bytes) const
     {
         return false;
     }
-    const QNetworkDatagram datagram = m_pListener->receiveDatagram();
+    if (m_Received.isEmpty())
+    {
+        return true;
+    }
+    const QNetworkDatagram datagram = m_Received.dequeue();
     if (IsAccepted(datagram.senderAddress()))
     {
         bytes = datagram.data();
     }
-    if (m_pListener->hasPendingDatagrams())
+    if (!m_Received.isEmpty())
     {
+        // Read is const for its callers; signalling the next datagram changes nothing here.
+        auto* pSelf = const_cast<UdpConnector*>(this);
         QMetaObject::invokeMethod(
-            m_pListener, [pListener = m_pListener]() { Q_EMIT pListener->readyRead(); }, Qt::QueuedConnection);
+            m_pListener, [pSelf]() { Q_EMIT pSelf->IncomingData(); }, Qt::QueuedConnection);
     }
     return true;
+}
+
+void UdpConnector::OnListenerReadyRead()
+{
+    // Every datagram waiting is taken at once: the socket signals again only for datagrams that
+    // arrive after this, so datagrams left behind here would wait for the next one, or be lost.
+    const bool fWasEmpty = m_Received.isEmpty();
+    while (m_pListener->hasPendingDatagrams())
+    {
+        QNetworkDatagram datagram = m_pListener->receiveDatagram();
+        if (m_Received.size() >= s_nMaxQueuedDatagrams)
+        {
+            m_Received.dequeue();
+        }
+        m_Received.enqueue(std::move(datagram));
+    }
+    if (fWasEmpty && !m_Received.isEmpty())
+    {
+        Q_EMIT IncomingData();
+    }
 }
 
 bool UdpConnector::IsAccepted(const QHostAddress& sender) const

@@ -3,7 +3,9 @@
 #include "devices/Connector.h"
 
 #include <QHostAddress>
+#include <QNetworkDatagram>
 #include <QNetworkInterface>
+#include <QQueue>
 
 class QUdpSocket;
 
@@ -53,6 +55,9 @@ public:
     static inline const QString s_sFailedToWrite = QStringLiteral("Failed to write to UDP connector");
     static inline const QString s_sIncompleteWrite = QStringLiteral("Incomplete write to UDP connector");
 
+    // Datagrams received and not yet read; beyond this the oldest are dropped.
+    static constexpr qsizetype s_nMaxQueuedDatagrams = 4096;
+
     explicit UdpConnector(const QString& sId);
     // Copies the other connector's settings; the new listener is unbound.
     explicit UdpConnector(const Connector::Ptr_t& pOther);
@@ -63,8 +68,9 @@ public:
     void Close() override;
     bool IsConnected() const override;
     bool Write(const QByteArray& bytes) const override;
-    // Hands out one datagram; a datagram from a sender other than a unicast "destinationIp"
-    // leaves bytes untouched. Further pending datagrams raise IncomingData again, queued.
+    // Hands out one received datagram; a datagram from a sender other than a unicast
+    // "destinationIp" leaves bytes untouched. Further received datagrams raise IncomingData
+    // again, queued.
     bool Read(QByteArray& bytes) const override;
     void BuildDefaultAttributes() const override;
 
@@ -74,11 +80,13 @@ public:
     bool SetListener();
 
 private:
+    void OnListenerReadyRead();
     QHostAddress GetMulticastGroup() const;
     bool IsAccepted(const QHostAddress& sender) const;
     bool SendFrom(const QNetworkInterface& networkInterface, const QByteArray& bytes) const;
 
     QUdpSocket* m_pListener;
+    mutable QQueue<QNetworkDatagram> m_Received;
 };
 
 } // namespace VRN

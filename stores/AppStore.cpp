@@ -2,10 +2,12 @@
 
 #include "stores/AppActionTypes.h"
 #include "stores/AppVersion.h"
+#include "stores/CorvidChargeDockStore.h"
 #include "stores/FamilyStore.h"
 #include "stores/Lm60TransmitterStore.h"
 #include "stores/MaintenanceTool.h"
 #include "stores/RecorderStore.h"
+#include "stores/ZarnGatewayStore.h"
 
 #include <QDir>
 #include <QFile>
@@ -150,12 +152,11 @@ AppStore::~AppStore()
 
 void AppStore::CreateFamilyStores()
 {
-    // The family stores are created here, as children of this store, in the order in which they
-    // receive every action: ZARN gateway (m_pZarnGatewayStore), LM60 transmitter
-    // (m_pLm60TransmitterStore), Corvid charge dock (m_pCorvidChargeDockStore), recorder
-    // (m_pRecorderStore). Everything else (ownership, session hydrators, change connections,
-    // firmware folders) follows from GetFamilyStores().
+    // Children of this store, in the order in which they receive every action; ownership, session
+    // hydrators, change connections and firmware folders follow from GetFamilyStores().
+    m_pZarnGatewayStore = new ZarnGatewayStore(this);
     m_pLm60TransmitterStore = new Lm60TransmitterStore(this);
+    m_pCorvidChargeDockStore = new CorvidChargeDockStore(this);
     m_pRecorderStore = new RecorderStore(this);
 }
 

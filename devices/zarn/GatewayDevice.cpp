@@ -598,6 +598,23 @@ qsizetype GatewayDevice::GetIncomingBufferSize()
     return m_IncomingBuffer.size();
 }
 
+void GatewayDevice::ReceiveFrom(const Connector& connector, const QString& sReadFailure)
+{
+    const BufferLock_t lock = IncomingBufferLock();
+    QByteArray bytes;
+    if (!connector.Read(bytes))
+    {
+        Utils::LogWarning({sReadFailure, GetId()});
+        return;
+    }
+    if (bytes.isEmpty())
+    {
+        return;
+    }
+    AppendIncomingData(bytes);
+    ParseIncomingData();
+}
+
 void GatewayDevice::AppendIncomingData(const QByteArray& bytes)
 {
     const BufferLock_t lock = IncomingBufferLock();

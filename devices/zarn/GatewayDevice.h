@@ -203,6 +203,9 @@ protected:
     bool IsInitializing() const;
     // Appends received bytes to the receive buffer, keeping at most its maximum size.
     void AppendIncomingData(const QByteArray& bytes);
+    // Reads what the link holds into the receive buffer and parses it, under the buffer's lock; a
+    // failed read is logged with the transport's own text.
+    void ReceiveFrom(const Connector& connector, const QString& sReadFailure);
 
 private:
     enum class UpdateState_e

@@ -67,19 +67,7 @@ void UsbGatewayDevice::OnIncomingData()
         return;
     }
     SetOperationModeBaudRate();
-    const BufferLock_t lock = IncomingBufferLock();
-    QByteArray bytes;
-    if (!m_pConnector->Read(bytes))
-    {
-        Utils::LogWarning({s_sFailedToRead, GetId()});
-        return;
-    }
-    if (bytes.isEmpty())
-    {
-        return;
-    }
-    AppendIncomingData(bytes);
-    ParseIncomingData();
+    ReceiveFrom(*m_pConnector, s_sFailedToRead);
 }
 
 Connector::Ptr_t UsbGatewayDevice::GetConnector() const

@@ -17,6 +17,7 @@
 
 #include <functional>
 #include <memory>
+#include <utility>
 #include <unistd.h>
 
 using VRN::AppActionCreator;
@@ -71,39 +72,6 @@ QVariant Value(const QString& sItem)
     return AppStore::GetInstance().GetStoreAttributes()->GetValue(sItem);
 }
 
-// The family stores the application store has created, in the order they receive actions.
-QList<Store*> FamilyStores()
-{
-    const AppStore& store = AppStore::GetInstance();
-    QList<Store*> stores;
-    for (QObject* pStore : {store.GetZarnGatewayStore(), store.GetLm60TransmitterStore(),
-                            store.GetCorvidChargeDockStore(), store.GetRecorderStore()})
-    {
-        if (pStore != nullptr)
-        {
-            stores.append(static_cast<Store*>(pStore));
-        }
-    }
-    return stores;
-}
-
-// The stores a session file holds: one member per family store.
-QStringList SessionMembers(const QString& sFileName)
-{
-    return QJsonDocument::fromJson(ReadFile(sFileName)).object().keys();
-}
-
-QStringList FamilyStoreIds()
-{
-    QStringList ids;
-    for (const Store* pStore : FamilyStores())
-    {
-        ids.append(pStore->GetId());
-    }
-    ids.sort();
-    return ids;
-}
-
 QStringList Texts(const MessageCapture& capture, QtMsgType type)
 {
     QStringList texts;
@@ -115,6 +83,41 @@ QStringList Texts(const MessageCapture& capture, QtMsgType type)
         }
     }
     return texts;
+}
+
+// The family stores the application store made, in the order it made them.
+QList<QFStore*> FamilyStores()
+{
+    const AppStore& store = AppStore::GetInstance();
+    QList<QFStore*> stores;
+    for (QObject* pStore : {store.GetZarnGatewayStore(), store.GetLm60TransmitterStore(),
+                            store.GetCorvidChargeDockStore(), store.GetRecorderStore()})
+    {
+        if (auto* pFamilyStore = qobject_cast<QFStore*>(pStore))
+        {
+            stores.append(pFamilyStore);
+        }
+    }
+    return stores;
+}
+
+// A fresh session holds one entry per family store, under its id.
+QStringList SessionEntries(const QByteArray& content)
+{
+    QStringList entries = QJsonDocument::fromJson(content).object().keys();
+    entries.sort();
+    return entries;
+}
+
+QStringList FamilyStoreIds()
+{
+    QStringList ids;
+    for (QFStore* pStore : FamilyStores())
+    {
+        ids.append(static_cast<Store*>(pStore)->GetId());
+    }
+    ids.sort();
+    return ids;
 }
 
 } // namespace
@@ -396,7 +399,7 @@ private Q_SLOTS:
         QVERIFY(!QFileInfo::exists(m_Home.Path() + "/undefined"));
         if (saved)
         {
-            QCOMPARE(SessionMembers(m_Home.Path() + "/" + name), FamilyStoreIds());
+            QCOMPARE(SessionEntries(ReadFile(m_Home.Path() + "/" + name)), FamilyStoreIds());
         }
     }
 
@@ -489,45 +492,44 @@ private Q_SLOTS:
 
         // Without the fault the same run succeeds.
         QCOMPARE(StoreProbe::Run(m_Home, {"save-session", sSession}).nExitCode, 0);
-        QCOMPARE(SessionMembers(sSession), FamilyStoreIds());
+        QCOMPARE(SessionEntries(ReadFile(sSession)), FamilyStoreIds());
     }
 
     void ChildStoresSeeEveryActionBeforeTheApplicationStore()
     {
         AppStore& store = AppStore::GetInstance();
-        QVERIFY(store.GetLm60TransmitterStore() != nullptr);
-        QVERIFY(store.GetRecorderStore() != nullptr);
-        QList<QFStore*> expected;
-        for (Store* pFamily : FamilyStores())
-        {
-            expected.append(pFamily);
-        }
-        expected.append(&VRN::LoggerStore::GetInstance());
-        QCOMPARE(store.findChildren<QFStore*>(QString(), Qt::FindDirectChildrenOnly), expected);
-
         QStringList order;
-        expected.append(&store);
-        for (QFStore* pStore : std::as_const(expected))
+        // The family stores, made in the store's constructor, come before the log store, which is
+        // given the store as its parent after both are built.
+        QList<QFStore*> children = FamilyStores();
+        QCOMPARE(children.size(), 4);
+        children.append(&VRN::LoggerStore::GetInstance());
+        QCOMPARE(store.findChildren<QFStore*>(QString(), Qt::FindDirectChildrenOnly), children);
+        QList<QFStore*> listeners = children;
+        listeners.append(&store);
+        QStringList expected;
+        for (const QString& sAction : {QStringLiteral("ExportLogs"), QStringLiteral("StartUpload")})
         {
-            connect(pStore, &QFStore::dispatched, this, [&order, pStore](const QString& type) {
-                order << static_cast<Store*>(pStore)->GetId() + ":" + type;
-            });
+            for (QFStore* pChild : children)
+            {
+                expected << static_cast<Store*>(pChild)->GetId() + ":" + sAction;
+            }
+            expected << store.GetId() + ":" + sAction;
+        }
+        for (QFStore* pStore : std::as_const(listeners))
+        {
+            connect(pStore, &QFStore::dispatched, this,
+                    [&order, pStore](const QString& type) {
+                        order << static_cast<Store*>(pStore)->GetId() + ":" + type;
+                    });
         }
         AppActionCreator::GetInstance().ExportLogs();
         AppActionCreator::GetInstance().StartUpload(QStringLiteral("zarngatewaystore"), QStringLiteral("m"), {"d"});
-        for (QFStore* pStore : std::as_const(expected))
+        for (QFStore* pStore : std::as_const(listeners))
         {
             disconnect(pStore, &QFStore::dispatched, this, nullptr);
         }
-        QStringList expectedOrder;
-        for (const QString& sType : {QStringLiteral("ExportLogs"), QStringLiteral("StartUpload")})
-        {
-            for (const QFStore* pStore : std::as_const(expected))
-            {
-                expectedOrder << static_cast<const Store*>(pStore)->GetId() + ":" + sType;
-            }
-        }
-        QCOMPARE(order, expectedOrder);
+        QCOMPARE(order, expected);
     }
 
     void CheckForAppUpdateWithoutTheToolReportsNoUpdate()

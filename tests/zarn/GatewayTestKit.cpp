@@ -25,7 +25,7 @@ QSharedPointer<Zarn::UsbConnector> MakeGatewayConnector(const UsbGatewayEmulator
 {
     using Item = VRN::UsbConnector::Attributes::Item;
     const auto pConnector = QSharedPointer<Zarn::UsbConnector>::create(emulator.ConnectorId());
-    pConnector->SetValues({{Item::sDescription, UsbGatewayEmulator::s_sDescription},
+    pConnector->SetValues({{Item::sDescription, emulator.Identity().sDescription},
                            {Item::sSerialNumber, emulator.Identity().sUsbSerial},
                            {Item::sBaudRate, s_dwDefaultBaudRate},
                            {Item::sPort, s_nNoComPort}});

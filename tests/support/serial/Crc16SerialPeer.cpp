@@ -194,6 +194,7 @@ void Crc16SerialPeer::HandlePacket(ICrc16SerialProtocol::SubCommand_e subCommand
         HandleFwPacket(payload);
         break;
     default:
+        Q_EMIT OtherPacket(static_cast<quint8>(subCommand), payload);
         break;
     }
 }

@@ -91,6 +91,9 @@ public Q_SLOTS:
 Q_SIGNALS:
     void BytesToHost(const QByteArray& bytes);
     void UpdateFinished(bool fSuccess);
+    // A packet of another sub-command than the command line and the firmware update, for the
+    // family's own protocol.
+    void OtherPacket(quint8 bySubCommand, const QByteArray& payload);
 
 private:
     struct Chunk_t

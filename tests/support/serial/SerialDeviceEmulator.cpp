@@ -103,6 +103,11 @@ void SerialDeviceEmulator::Unplug()
     }
 }
 
+bool SerialDeviceEmulator::IsQuiet() const
+{
+    return m_fSilent || m_fRebooting || UsbDevice() == nullptr;
+}
+
 int SerialDeviceEmulator::ReceivedCliCount() const
 {
     return m_Peer.GetReceivedCliTexts().size();

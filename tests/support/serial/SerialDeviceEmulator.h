@@ -62,6 +62,8 @@ public:
     void SetSilentAfterReboot(bool fSilent);
     void Unplug();
 
+    // Nothing goes to the host now: silent, rebooting or unplugged.
+    bool IsQuiet() const;
     int ReceivedCliCount() const;
     int Reboots() const;
 
@@ -78,12 +80,13 @@ protected:
     // Family tables: the image id of each package target, and the command-line replies.
     void SetImageIds(const QMap<QString, quint16>& idsByTarget);
     void SetCliReply(const QString& sCommand, const QString& sReply, bool fNeedsAccount = false);
+    // Bytes the device sends on its own (not an answer of the peer); they may be corrupted too.
+    void Send(QByteArray bytes);
 
 private:
     void Plug();
     void OnMasterReadyRead();
     void OnPeerBytes(const QByteArray& bytes);
-    void Send(QByteArray bytes);
     void OnUpdateFinished(bool fSuccess);
     void Reboot();
 

@@ -68,7 +68,7 @@ UsbGatewayEmulator::UsbGatewayEmulator(VirtualUsbRoot& root, const Identity_t& i
     , m_Identity(identity)
 {
     m_Clock.start();
-    m_pUsbDevice = new VirtualUsbDevice(m_Root, {s_sDescription, m_Identity.sUsbSerial}, this);
+    m_pUsbDevice = new VirtualUsbDevice(m_Root, {m_Identity.sDescription, m_Identity.sUsbSerial}, this);
     connect(m_pUsbDevice->Master(), &QIODevice::readyRead, this, &UsbGatewayEmulator::OnMasterReadyRead);
     m_pWriteNotifier = new QSocketNotifier(m_pUsbDevice->Master()->Fd(), QSocketNotifier::Write, this);
     m_pWriteNotifier->setEnabled(false);
@@ -87,7 +87,7 @@ VirtualUsbDevice* UsbGatewayEmulator::UsbDevice() const
 
 QString UsbGatewayEmulator::ConnectorId() const
 {
-    return s_sDescription + QStringLiteral("::") + m_Identity.sUsbSerial;
+    return m_Identity.sDescription + QStringLiteral("::") + m_Identity.sUsbSerial;
 }
 
 const UsbGatewayEmulator::Identity_t& UsbGatewayEmulator::Identity() const

@@ -14,10 +14,10 @@ class QSocketNotifier;
 namespace VRN::Test
 {
 
-// A ZARN gateway on a virtual USB port (description "Gateway"), speaking the gateway's three
-// framings on the pty master. Every chunk from the host is checked against the baud rate the host
-// side has set: 115200 in application and terminal mode, 38400 in the bootloader; a chunk at the
-// wrong rate is dropped and counted, as the gateway's UART would lose it.
+// A ZARN gateway on a virtual USB port (description "Gateway" unless told otherwise), speaking
+// the gateway's three framings on the pty master. Every chunk from the host is checked against the
+// baud rate the host side has set: 115200 in application and terminal mode, 38400 in the
+// bootloader; a chunk at the wrong rate is dropped and counted, as the gateway's UART would lose it.
 //
 // Application mode checks each packet's CRC and records it; it answers the configuration query
 // and set with the configuration, the metrics query with the metrics, switches to terminal mode on
@@ -72,6 +72,8 @@ public:
     struct Identity_t
     {
         QString sUsbSerial = QStringLiteral("ZGW00001");
+        // The USB product string the scanners see.
+        QString sDescription = s_sDescription;
         quint8 byProductId = 1;
         quint8 byHardwareVersion = 2;
         // Major in the high byte, minor in the low byte.

@@ -1,0 +1,115 @@
+#pragma once
+
+#include "devices/ExternalDevicePayload.h"
+#include "devices/serial/Crc16Device.h"
+#include "devices/zarn/ChargeDockAddressBook.h"
+
+#include <atomic>
+
+class QTimer;
+
+namespace VRN::Zarn
+{
+
+// A ZARN charge dock on USB or on the local network. The dock speaks CRC-16 serial packets over
+// either link: frames carry its heartbeats and the host's configuration and commands, and the
+// serial base serves the firmware update the dock drives. The dock counts as connected while its
+// device heartbeats keep coming; each heartbeat fills the dock's tree, each bay heartbeat one
+// bay's map. The models fix the family, the package controller and the image targets.
+class ChargeDockDevice : public Crc16Device
+{
+    Q_OBJECT
+
+public:
+    struct Attributes
+    {
+        struct Item
+        {
+            // The entry of a configuration or command list that carries the link ID to use.
+            static inline const QString sSessionLinkId = QStringLiteral("sessionLinkId");
+            // A command the dock answers with its heartbeats; not an item of the tree.
+            static inline const QString sCmdRequestHeartbeat = QStringLiteral("cmdRequestHeartbeat");
+        };
+    };
+
+    // Test hook: tests shorten the waits of the docks they create afterwards.
+    struct Timeouts_t
+    {
+        uint32_t dwWatchdog = 10000;     // last device heartbeat -> not connected
+        uint32_t dwBayCountPoll = 1000;  // Init's checks for the bay count
+        uint32_t dwBayCountWait = 15000; // Init gives up without a bay count
+    };
+
+    static inline const QString s_sFailedToLoadBayCount = QStringLiteral("Failed to load charge dock bay count");
+    static inline const QString s_sDiscardedBayHeartbeat =
+        QStringLiteral("Discarded bay heartbeat: received version does not match expected version");
+    static constexpr quint32 s_dwBaudRate = 115200;
+    static constexpr int s_nNameLengthMax = 24;
+
+    ChargeDockDevice(const QString& sFamily, const Connector::Ptr_t& pConnector,
+                     const QSharedPointer<PacketController>& pPacketController);
+    ~ChargeDockDevice() override;
+
+    static QString GetUdpListenerMulticastIp();
+    static quint16 GetUdpListenerDiscoveryPort();
+    static quint16 GetUdpListenerHeartbeatPort();
+    static quint16 GetUdpCommandPort();
+    static Connector::Ptr_t BuildUdpConnectorFromScanner(const Connector::Ptr_t& pConnector,
+                                                         const ExternalDevicePayload::Ptr_t& pPayload);
+    static Connector::Ptr_t BuildUsbConnectorFromScanner(const Connector::Ptr_t& pConnector);
+    // The transaction ID of the next frame; one counter for every dock of the process.
+    static quint16 GetNextTransactionId();
+
+    static void SetTimeouts(const Timeouts_t& timeouts);
+    static Timeouts_t GetTimeouts();
+
+    // The docks of the controller by address; a dock on the network registers its own.
+    void SetAddressBook(const ChargeDockAddressBook::Ptr_t& pAddressBook);
+
+    bool Init() override;
+    bool IsConnected() override;
+    void Close() override;
+
+public Q_SLOTS:
+    void SetConfig(const VRN::AttributeItem::ItemViewList_t& itemViewList) override;
+    void SendCommand(const VRN::AttributeItem::ItemViewList_t& itemViewList) override;
+    void ReadDevicePayload(VRN::DevicePayload::Ptr_t pPayload) override;
+    void OnFirmwareUpdateCompleted() override;
+
+public:
+    Connector::Ptr_t GetConnector() const override;
+    void HandleCrc16Packet(const ICrc16SerialProtocol::Command_e& command,
+                           const ICrc16SerialProtocol::SubCommand_e& subCommand, const QByteArray& payload) override;
+
+    void SetConfig(const AttributeItem::NestedItems_t& path, const QString& sItem, const QVariant& value,
+                   quint16 wLinkId);
+    void SendCommand(const AttributeItem::NestedItems_t& path, const QString& sItem, const QVariant& value,
+                     quint16 wLinkId);
+
+private:
+    using ItemViewList_t = AttributeItem::ItemViewList_t;
+
+    static quint16 SessionLinkId(const ItemViewList_t& views);
+    // The device id as a decimal number; 0 when it is none or does not fit in 32 bits.
+    quint32 GetDockId() const;
+    QString GetSourceAddress() const;
+    bool IsNeighbourFrame(const QByteArray& frame) const;
+    void ApplyDeviceHeartbeat(const QByteArray& record, quint16 wLinkId);
+    void ApplyBayHeartbeat(const QByteArray& record);
+    // Adds the maps of bays the dock reports and the tree lacks; bays are never removed.
+    void AddBayMaps(quint32 dwBayCount);
+    QByteArray BuildConfigFrame(const AttributeItem::NestedItems_t& path, const QString& sItem,
+                                const QVariant& value, quint16 wLinkId) const;
+    QByteArray BuildCommandFrame(const AttributeItem::NestedItems_t& path, const QString& sItem,
+                                 const QVariant& value, quint16 wLinkId) const;
+    void SendFrame(const QByteArray& frame);
+
+    static std::atomic<quint16> s_wTransactionId;
+
+    QSharedPointer<Connector> m_pConnector;
+    QTimer* m_pWatchdog;
+    ChargeDockAddressBook::Ptr_t m_pAddressBook;
+    quint32 m_dwBayMapCount = 0;
+};
+
+} // namespace VRN::Zarn

@@ -1,0 +1,268 @@
+#include "core/ChargeDockAttributes.h"
+#include "devices/UdpScanner.h"
+#include "devices/UsbScanner.h"
+#include "devices/zarn/ChargeDockDevice.h"
+#include "devices/zarn/ChargeDockPacketBuilder.h"
+#include "devices/zarn/CorvidChargeDockController.h"
+#include "devices/zarn/KvelChargeDockController.h"
+#include "simulation/ZarnSimulatedChargeDockController.h"
+#include "tests/support/MessageCapture.h"
+#include "tests/support/NetworkSandbox.h"
+#include "tests/support/net/ControllerRequests.h"
+
+#include <QNetworkInterface>
+#include <QSignalSpy>
+#include <QTimer>
+#include <QUdpSocket>
+#include <QtTest>
+
+using VRN::DeviceAttributes;
+using VRN::Test::ControllerRequests;
+using VRN::Test::MessageCapture;
+using VRN::Zarn::ChargeDockDevice;
+using VRN::Zarn::ChargeDockPacketBuilder;
+using VRN::Zarn::CorvidChargeDockController;
+using VRN::Zarn::KvelChargeDockController;
+using VRN::Zarn::SimulatedChargeDockController;
+using DockItem = VRN::ChargeDockAttributes::Attributes::Item;
+using BayItem = VRN::ChargeDockAttributes::Attributes::Item::BayItem;
+using Payload = VRN::Zarn::ChargeDockDevicePayload::Packet::Payload;
+
+namespace
+{
+
+// The simulated docks send through this interface only, so every datagram arrives once.
+const QString s_sInterface = QStringLiteral("vrn0");
+const QHostAddress s_Group(QStringLiteral("239.255.254.253"));
+constexpr unsigned int s_dwScanPeriod = 100;
+
+QVariantMap Dock(const QString& sId)
+{
+    return {{"deviceId", sId}, {"networkInterface", s_sInterface}};
+}
+
+// A dock on the network made of a bare socket: announces itself with any datagram and sends
+// device heartbeats of its own, without any of the application's code.
+class RawDock : public QObject
+{
+public:
+    RawDock()
+    {
+        m_Socket.bind(QHostAddress::AnyIPv4, 0);
+        m_Socket.setMulticastInterface(QNetworkInterface::interfaceFromName(s_sInterface));
+        connect(&m_Timer, &QTimer::timeout, this, [this] {
+            SendDiscovery(m_Discovery);
+            if (m_dwDockId != 0)
+            {
+                Payload::DeviceHeartbeat_t heartbeat;
+                heartbeat.sName = QStringLiteral("Raw");
+                heartbeat.byBayCount = 1;
+                m_Socket.writeDatagram(ChargeDockPacketBuilder::BuildHeartbeatFramePacket(&heartbeat, m_dwDockId,
+                                                                                           ++m_wTransaction, 0),
+                                       s_Group, ChargeDockDevice::GetUdpListenerHeartbeatPort());
+            }
+        });
+    }
+
+    void SendDiscovery(const QByteArray& datagram)
+    {
+        m_Socket.writeDatagram(datagram, s_Group, ChargeDockDevice::GetUdpListenerDiscoveryPort());
+    }
+
+    // Announces the datagram and, for a dock id, sends heartbeats, every 200 ms.
+    void Run(const QByteArray& discovery, quint32 dwDockId)
+    {
+        m_Discovery = discovery;
+        m_dwDockId = dwDockId;
+        m_Timer.start(200);
+    }
+
+    static QByteArray Discovery(const QString& sDescription, quint32 dwDockId)
+    {
+        Payload::Discovery_t discovery;
+        discovery.sDescription = sDescription;
+        discovery.dwDockId = dwDockId;
+        return ChargeDockPacketBuilder::BuildDiscoveryDatagram(discovery);
+    }
+
+private:
+    QUdpSocket m_Socket;
+    QTimer m_Timer;
+    QByteArray m_Discovery;
+    quint32 m_dwDockId = 0;
+    quint16 m_wTransaction = 0;
+};
+
+} // namespace
+
+class ChargeDockNetworkTest : public QObject
+{
+    Q_OBJECT
+
+private:
+    static void ShortenInit()
+    {
+        ChargeDockDevice::Timeouts_t timeouts;
+        timeouts.dwBayCountPoll = 50;
+        timeouts.dwBayCountWait = 1000;
+        ChargeDockDevice::SetTimeouts(timeouts);
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        VRN_REQUIRE_PRIVATE_NETWORK();
+        VRN::DeviceController::RegisterMetaTypes();
+    }
+
+    void init() { ChargeDockDevice::SetTimeouts({}); }
+
+    // Found once whatever the number of its discovery datagrams; removed once it falls silent.
+    void SimulatedDockIsFoundAndRemoved()
+    {
+        SimulatedChargeDockController simulator;
+        ControllerRequests requests(simulator);
+        CorvidChargeDockController controller({});
+        QSignalSpy added(&controller, &VRN::DeviceController::DeviceAdded);
+        QSignalSpy removed(&controller, &VRN::DeviceController::DeviceRemoved);
+        controller.SetScannerPeriod(s_dwScanPeriod);
+        controller.StartScanner();
+        controller.StartScanner();
+        QCOMPARE(requests.Add(Dock("7")).first, SimulatedChargeDockController::Success);
+        QTRY_COMPARE_WITH_TIMEOUT(added.count(), 1, 10000);
+        QCOMPARE(added.at(0).at(1).toString(), QStringLiteral("7"));
+        const VRN::Device::Ptr_t pDevice = controller.GetDevice("7");
+        QVERIFY(pDevice);
+        QCOMPARE(pDevice->GetConnectorProtocol(), QStringLiteral("udp"));
+        QCOMPARE(pDevice->GetConnectorValue("listenPort").toUInt(), 8525u);
+        QCOMPARE(pDevice->GetConnectorValue("destinationPort").toUInt(), 2200u);
+        QCOMPARE(pDevice->GetConnectorValue("multicastGroup").toString(), s_Group.toString());
+        QCOMPARE(pDevice->GetValue(DockItem::sConnectorProtocol).toString(), QStringLiteral("udp"));
+        QCOMPARE(pDevice->GetValue(DockItem::sBayCount).toUInt(), 8u);
+        QCOMPARE(pDevice->GetValue(DockItem::sName).toString(), QStringLiteral("SIMVRN"));
+        QCOMPARE(pDevice->GetValue(DeviceAttributes::Item::sFirmwareVersion).toString(), QStringLiteral("99.0.0.0"));
+        QCOMPARE(pDevice->GetValue(DockItem::sHardwareVersion).toString(), QStringLiteral("99.0.0"));
+        QCOMPARE(pDevice->GetAttributes()->GetIdsList(DockItem::sBays).size(), 8);
+        const VRN::AttributeItem::NestedItems_t bay{{DockItem::sBays, "7"}};
+        QTRY_VERIFY_WITH_TIMEOUT(!pDevice->GetAttributes()->GetValue(bay, BayItem::sBatterySoc).isNull(), 5000);
+        QVERIFY(pDevice->GetAttributes()->GetValue(bay, BayItem::sBatterySoc).toUInt() <= 100);
+        QCOMPARE(pDevice->GetAttributes()->GetValue(bay, BayItem::sChargeRate).toUInt(), 100u);
+        QCOMPARE(pDevice->GetAttributes()->GetValue(bay, BayItem::sStorageSoc).toUInt(), 80u);
+        QVERIFY(pDevice->IsConnected());
+
+        // Discovery comes every 3 s: two more rounds find the known dock again.
+        QSignalSpy finds(controller.findChild<VRN::UdpScanner*>(), &VRN::Scanner::ConnectorFound);
+        QTRY_VERIFY_WITH_TIMEOUT(finds.count() >= 2, 10000);
+        QCOMPARE(added.count(), 1);
+
+        QCOMPARE(requests.Remove("7").first, SimulatedChargeDockController::Success);
+        QTRY_COMPARE_WITH_TIMEOUT(removed.count(), 1, 15000);
+        QCOMPARE(removed.at(0).at(1).toString(), QStringLiteral("7"));
+    }
+
+    // A datagram of another size or another prefix creates nothing; a proper one right after it does.
+    void MalformedDiscoveryCreatesNothing()
+    {
+        ShortenInit();
+        MessageCapture capture;
+        CorvidChargeDockController controller({});
+        controller.SetScannerPeriod(s_dwScanPeriod);
+        controller.StartScanner();
+        RawDock peer;
+        QTest::qWait(200);
+        peer.SendDiscovery(RawDock::Discovery("WD-Corvid", 4545) + QByteArray(1, '\0'));
+        peer.SendDiscovery(RawDock::Discovery("WD-Other", 4646));
+        peer.SendDiscovery(RawDock::Discovery("WD-Corvid", 4242));
+        const QStringList failure{ChargeDockDevice::s_sFailedToLoadBayCount, "4242"};
+        QTRY_COMPARE_WITH_TIMEOUT(capture.Logged(MessageCapture::Debug, failure), 1, 5000);
+        QTRY_VERIFY(controller.IsCreationIdle());
+        QCOMPARE(capture.Logged(MessageCapture::Debug, {ChargeDockDevice::s_sFailedToLoadBayCount, "4545"}), 0);
+        QCOMPARE(capture.Logged(MessageCapture::Debug, {ChargeDockDevice::s_sFailedToLoadBayCount, "4646"}), 0);
+        QVERIFY(controller.GetDeviceIds().isEmpty());
+    }
+
+    // Docks behind one address hear each other's heartbeats; each device takes its own only.
+    void DocksSharingOneAddressKeepTheirOwnValues()
+    {
+        SimulatedChargeDockController simulator;
+        ControllerRequests requests(simulator);
+        CorvidChargeDockController controller({});
+        QSignalSpy added(&controller, &VRN::DeviceController::DeviceAdded);
+        controller.SetScannerPeriod(s_dwScanPeriod);
+        controller.StartScanner();
+        const QStringList ids{"11", "12", "13", "14", "15", "16", "17", "18"};
+        for (const QString& sId : ids)
+        {
+            QCOMPARE(requests.Add(Dock(sId)).first, SimulatedChargeDockController::Success);
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(added.count(), 8, 15000);
+        QMap<QString, QList<uint>> counters;
+        QObject context;
+        connect(&controller, &VRN::DeviceController::AttributesUpdated, &context,
+                [&](const QString&, const QString& sId, const VRN::AttributeItem::ItemViewList_t& views) {
+                    for (const VRN::AttributeItem::ItemView_t& view : views)
+                    {
+                        if (view.nestedItems.isEmpty() && view.sItem == DockItem::sHeartbeatCounter)
+                        {
+                            counters[sId].append(view.value.toMap().value("value").toUInt());
+                        }
+                    }
+                });
+        QTest::qWait(4500);
+        QCOMPARE(QStringList(controller.GetDeviceIds()).size(), 8);
+        for (const QString& sId : ids)
+        {
+            const QList<uint> values = counters.value(sId);
+            // One heartbeat a second at most: no neighbour's heartbeat was taken.
+            QVERIFY2(values.size() >= 2 && values.size() <= 5, qPrintable(sId));
+            for (int i = 1; i < values.size(); ++i)
+            {
+                QCOMPARE(values.at(i), values.at(i - 1) + 1);
+            }
+            QCOMPARE(controller.GetAttributes(sId)->GetIdsList(DockItem::sBays).size(), 8);
+        }
+        simulator.PrepareToQuit();
+    }
+
+    void KvelDockIsFoundByItsOwnController()
+    {
+        ShortenInit();
+        CorvidChargeDockController corvid({});
+        KvelChargeDockController kvel;
+        QSignalSpy corvidAdded(&corvid, &VRN::DeviceController::DeviceAdded);
+        QSignalSpy kvelAdded(&kvel, &VRN::DeviceController::DeviceAdded);
+        for (VRN::DeviceController* pController : {static_cast<VRN::DeviceController*>(&corvid),
+                                                   static_cast<VRN::DeviceController*>(&kvel)})
+        {
+            pController->SetScannerPeriod(s_dwScanPeriod);
+            pController->StartScanner();
+        }
+        RawDock peer;
+        peer.Run(RawDock::Discovery("WD-KVEL", 99), 99);
+        QTRY_COMPARE_WITH_TIMEOUT(kvelAdded.count(), 1, 5000);
+        const VRN::Device::Ptr_t pDevice = kvel.GetDevice("99");
+        QVERIFY(pDevice);
+        QCOMPARE(pDevice->GetFamily(), QStringLiteral("kvelChargeDock"));
+        QVERIFY(!pDevice->GetValue(DeviceAttributes::Item::sIsUpdateable).toBool());
+        QCOMPARE(pDevice->GetValue(DockItem::sName).toString(), QStringLiteral("Raw"));
+        QTest::qWait(500);
+        QCOMPARE(corvidAdded.count(), 0);
+    }
+
+    void ScannerPeriodReachesBothScanners()
+    {
+        CorvidChargeDockController controller({});
+        QSignalSpy usbTicks(controller.findChild<VRN::UsbScanner*>(), &VRN::Scanner::ValidateConnectors);
+        QSignalSpy udpTicks(controller.findChild<VRN::UdpScanner*>(), &VRN::Scanner::ValidateConnectors);
+        controller.SetScannerPeriod(20);
+        controller.StartScanner();
+        QTRY_VERIFY(usbTicks.count() >= 5 && udpTicks.count() >= 5);
+        controller.StopScanner();
+        const int nUdp = udpTicks.count();
+        QTest::qWait(100);
+        QCOMPARE(udpTicks.count(), nUdp);
+    }
+};
+
+QTEST_GUILESS_MAIN(ChargeDockNetworkTest)
+#include "tst_charge_dock_network.moc"
