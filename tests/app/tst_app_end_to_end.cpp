@@ -21,6 +21,9 @@ const QString s_sUsbSerial = QStringLiteral("LM60E2E01");
 const QString s_sSerialNumber = QStringLiteral("4711");
 // The program scans for devices every five seconds, and a device that updated reboots first.
 constexpr int s_iDeviceWaitMs = 30000;
+// How long an entry of the open version list is looked for before the list is opened (again).
+constexpr int s_iEntryLookMs = 3000;
+constexpr int s_iListOpenAttempts = 3;
 
 QString Screenshot(const QString& sName)
 {
@@ -106,19 +109,23 @@ private:
     }
 
     // The entry of the version list that shows the version, with the list open.
-    std::optional<Item_t> VersionEntry(const QString& sVersion)
+    std::optional<Item_t> VersionEntry(const QString& sVersion, int iTimeoutMs = 20000)
     {
-        return App().WaitForItem([&sVersion](const Item_t& item) {
-            return item.sName == "versionEntryText" && item.Text() == sVersion;
-        });
+        return App().WaitForItem(
+            [&sVersion](const Item_t& item) { return item.sName == "versionEntryText" && item.Text() == sVersion; },
+            iTimeoutMs);
     }
 
-    // Opens the version list, unless it stands open still, and clicks the entry's trash glyph.
+    // Finds the entry in the version list, opening the list when the entry does not show: a list
+    // that was closing when it was last looked at is opened again. Then clicks its trash glyph.
     void ClickTrashOf(const QString& sVersion)
     {
-        if (!App().Item(QStringLiteral("versionEntryText")).has_value())
+        std::optional<Item_t> entry = VersionEntry(sVersion, s_iEntryLookMs);
+        for (int iAttempt = 0; iAttempt < s_iListOpenAttempts && !entry.has_value(); ++iAttempt)
+        {
             ClickOn(QStringLiteral("versionCombobox"));
-        const std::optional<Item_t> entry = VersionEntry(sVersion);
+            entry = VersionEntry(sVersion, s_iEntryLookMs);
+        }
         QVERIFY(entry.has_value());
         const QList<Item_t> glyphs = App().Items([&entry](const Item_t& item) {
             return item.sName == "trashGlyph" && qAbs(item.rect.center().y() - entry->rect.center().y()) < 10;
