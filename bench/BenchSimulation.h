@@ -66,6 +66,30 @@ inline int AddAll(SimulatedDeviceController& controller, const QList<QVariantMap
     return nAdded;
 }
 
+// Settings of nCount simulated gateways with distinct ids, consecutive ports from wFirstPort and
+// distinct MAC addresses.
+inline QList<QVariantMap> GatewaySettings(int nCount, quint16 wFirstPort)
+{
+    QList<QVariantMap> settings;
+    for (int i = 0; i < nCount; ++i)
+    {
+        const QString sMac = QStringLiteral("aa:bb:cc:dd:ee:%1").arg(i + 1, 2, 16, QLatin1Char('0'));
+        settings.append({{"deviceId", QString::number(9001 + i)}, {"port", wFirstPort + i}, {"macAddress", sMac}});
+    }
+    return settings;
+}
+
+// Settings of nCount simulated transmitters with the ids 1001 and on.
+inline QList<QVariantMap> TransmitterSettings(int nCount)
+{
+    QList<QVariantMap> settings;
+    for (int i = 1; i <= nCount; ++i)
+    {
+        settings.append({{"deviceId", QString::number(1000 + i)}});
+    }
+    return settings;
+}
+
 // A TCP client of one simulated gateway (at the simulators' default address) that reads and
 // counts what arrives.
 struct DrainingClient_t

@@ -55,23 +55,13 @@ int main(int argc, char** argv)
     VRN::Zarn::SimulatedChargeDockController docks;
     gateways.ConnectDevicePayloadAvailable(pTransmitters);
 
-    QList<QVariantMap> gatewaySettings;
-    for (int i = 0; i < s_nGateways; ++i)
-    {
-        const QString sMac = QStringLiteral("aa:bb:cc:dd:ee:%1").arg(i + 1, 2, 16, QLatin1Char('0'));
-        gatewaySettings.append(
-            {{"deviceId", QString::number(9001 + i)}, {"port", s_wFirstPort + i}, {"macAddress", sMac}});
-    }
+    const QList<QVariantMap> gatewaySettings = VRN::Bench::GatewaySettings(s_nGateways, s_wFirstPort);
     QList<QVariantMap> dockSettings;
     for (int i = 1; i <= s_nDocks; ++i)
     {
         dockSettings.append({{"deviceId", QString::number(i)}});
     }
-    QList<QVariantMap> transmitterSettings;
-    for (int i = 1; i <= s_nTransmitters; ++i)
-    {
-        transmitterSettings.append({{"deviceId", QString::number(1000 + i)}});
-    }
+    const QList<QVariantMap> transmitterSettings = VRN::Bench::TransmitterSettings(s_nTransmitters);
     const int nGateways = AddAll(gateways, gatewaySettings);
     std::vector<std::unique_ptr<VRN::Bench::DrainingClient_t>> clients;
     for (int i = 0; i < s_nGateways; ++i)

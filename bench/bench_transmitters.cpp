@@ -77,18 +77,8 @@ int main(int argc, char** argv)
     auto pSimulatedGateways = QSharedPointer<VRN::Zarn::SimulatedGatewayController>::create();
     auto pSimulatedTransmitters = QSharedPointer<VRN::Zarn::SimulatedTransmitterController>::create();
     pSimulatedGateways->ConnectDevicePayloadAvailable(pSimulatedTransmitters);
-    QList<QVariantMap> gatewaySettings;
-    for (int i = 0; i < s_nGateways; ++i)
-    {
-        const QString sMac = QStringLiteral("aa:bb:cc:dd:ee:%1").arg(i + 1, 2, 16, QLatin1Char('0'));
-        gatewaySettings.append(
-            {{"deviceId", QString::number(9001 + i)}, {"port", s_wFirstPort + i}, {"macAddress", sMac}});
-    }
-    QList<QVariantMap> transmitterSettings;
-    for (int i = 1; i <= s_nTransmitters; ++i)
-    {
-        transmitterSettings.append({{"deviceId", QString::number(1000 + i)}});
-    }
+    const QList<QVariantMap> gatewaySettings = VRN::Bench::GatewaySettings(s_nGateways, s_wFirstPort);
+    const QList<QVariantMap> transmitterSettings = VRN::Bench::TransmitterSettings(s_nTransmitters);
     const int nGateways = VRN::Bench::AddAll(*pSimulatedGateways, gatewaySettings);
     const int nTransmitters = VRN::Bench::AddAll(*pSimulatedTransmitters, transmitterSettings);
     std::printf("started: %d simulated gateways, %d simulated transmitters\n", nGateways, nTransmitters);
