@@ -39,7 +39,6 @@ private:
 
     QQuickWindow* m_pWindow;
     QLocalSocket* m_pSocket;
-    QMetaObject::Connection m_FirstFrame;
 };
 
 } // namespace VRN
