@@ -95,17 +95,23 @@ QStringList AppEndToEndCase::RowIds()
     return ids;
 }
 
-std::optional<AppEndToEndCase::Item_t> AppEndToEndCase::ItemIn(const Item_t& row, const QString& sName)
+std::optional<AppEndToEndCase::Item_t> AppEndToEndCase::ItemInRow(const QString& sDeviceId, const QString& sName)
 {
-    const QList<Item_t> items = App().Items([&](const Item_t& item) {
-        return item.sName == sName && row.rect.contains(item.rect.center());
+    const QList<Item_t> items = App().Items();
+    const auto row = std::find_if(items.cbegin(), items.cend(), [&sDeviceId](const Item_t& item) {
+        return item.sName == s_sRowName && item.properties.value(s_sDeviceIdProperty).toString() == sDeviceId;
     });
-    return items.isEmpty() ? std::nullopt : std::optional<Item_t>(items.constFirst());
+    if (row == items.cend())
+        return std::nullopt;
+    const auto found = std::find_if(items.cbegin(), items.cend(), [&sName, &row](const Item_t& item) {
+        return item.sName == sName && row->rect.contains(item.rect.center());
+    });
+    return found == items.cend() ? std::nullopt : std::optional<Item_t>(*found);
 }
 
-QString AppEndToEndCase::CellOf(const Item_t& row, const QString& sCellName)
+QString AppEndToEndCase::CellOf(const QString& sDeviceId, const QString& sCellName)
 {
-    const std::optional<Item_t> cell = ItemIn(row, sCellName);
+    const std::optional<Item_t> cell = ItemInRow(sDeviceId, sCellName);
     return cell.has_value() ? cell->Text() : QString();
 }
 

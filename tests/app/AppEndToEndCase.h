@@ -53,9 +53,10 @@ protected:
     std::optional<Item_t> WaitForRow(const QString& sDeviceId, int iTimeoutMs = s_iDeviceWaitMs);
     // The device ids of the rows on the page shown, in the order shown.
     QStringList RowIds();
-    // The row's item with the name, and the text of it.
-    std::optional<Item_t> ItemIn(const Item_t& row, const QString& sName);
-    QString CellOf(const Item_t& row, const QString& sCellName);
+    // The item with the name in the device's row, as one look at the page finds them (rows move
+    // as others come and go), and the text of it.
+    std::optional<Item_t> ItemInRow(const QString& sDeviceId, const QString& sName);
+    QString CellOf(const QString& sDeviceId, const QString& sCellName);
 
 private:
     std::unique_ptr<VirtualUsbRoot> m_pUsbRoot;

@@ -56,11 +56,10 @@ private:
 
     void CompareRow(const QString& sDeviceId, const QString& sName, const QString& sFirmware)
     {
-        const std::optional<Item_t> row = WaitForRow(sDeviceId);
-        QVERIFY2(row.has_value(), qPrintable(sDeviceId));
-        QCOMPARE(CellOf(*row, QStringLiteral("deviceSelectCheckBox")), sDeviceId);
-        QCOMPARE(CellOf(*row, QStringLiteral("nameCell")), sName);
-        QCOMPARE(CellOf(*row, QStringLiteral("firmwareCell")), sFirmware);
+        QVERIFY2(WaitForRow(sDeviceId).has_value(), qPrintable(sDeviceId));
+        QCOMPARE(CellOf(sDeviceId, QStringLiteral("deviceSelectCheckBox")), sDeviceId);
+        QCOMPARE(CellOf(sDeviceId, QStringLiteral("nameCell")), sName);
+        QCOMPARE(CellOf(sDeviceId, QStringLiteral("firmwareCell")), sFirmware);
     }
 
 private Q_SLOTS:
@@ -108,11 +107,8 @@ private Q_SLOTS:
         CompareRow(s_sUsbGatewayId, QStringLiteral("ABC"), QStringLiteral("1.10.4.0"));
         QCOMPARE(RowIds(), QStringList({s_sUsbGatewayId, s_sNetworkGatewayId}));
         // Only a gateway on USB can be updated here: the other's row says so with its glyph.
-        const std::optional<Item_t> usbRow = WaitForRow(s_sUsbGatewayId);
-        const std::optional<Item_t> networkRow = WaitForRow(s_sNetworkGatewayId);
-        QVERIFY(usbRow.has_value() && networkRow.has_value());
-        QVERIFY(!ItemIn(*usbRow, QStringLiteral("notUpdateableGlyph")).has_value());
-        QVERIFY(ItemIn(*networkRow, QStringLiteral("notUpdateableGlyph")).has_value());
+        QTRY_VERIFY(!ItemInRow(s_sUsbGatewayId, QStringLiteral("notUpdateableGlyph")).has_value());
+        QTRY_VERIFY(ItemInRow(s_sNetworkGatewayId, QStringLiteral("notUpdateableGlyph")).has_value());
         Grab(QStringLiteral("families-1-gateways"));
 
         m_pUsbGateway->Unplug();
@@ -174,10 +170,9 @@ private Q_SLOTS:
         QCOMPARE(RowIds(), QStringList());
         QVERIFY(Rig().plugRecorder(s_sRecorderUsbSerial, s_sRecorderId, QStringLiteral("2.0.1.9")));
 
-        const std::optional<Item_t> row = WaitForRow(s_sRecorderId);
-        QVERIFY(row.has_value());
-        QCOMPARE(CellOf(*row, QStringLiteral("deviceSelectCheckBox")), s_sRecorderId);
-        QCOMPARE(CellOf(*row, QStringLiteral("firmwareCell")), QStringLiteral("2.0.1.9"));
+        QVERIFY(WaitForRow(s_sRecorderId).has_value());
+        QCOMPARE(CellOf(s_sRecorderId, QStringLiteral("deviceSelectCheckBox")), s_sRecorderId);
+        QCOMPARE(CellOf(s_sRecorderId, QStringLiteral("firmwareCell")), QStringLiteral("2.0.1.9"));
         QVERIFY(App().ItemsNamed(QStringLiteral("nameCell")).isEmpty());
         Grab(QStringLiteral("families-4-recorder"));
 
