@@ -4,6 +4,7 @@
 #include "tests/app/AppEndToEndCase.h"
 #include "tests/support/NetworkSandbox.h"
 #include "tests/support/net/ControllerRequests.h"
+#include "tests/support/serial/ChargeDockEmulator.h"
 #include "tests/support/zarn/UsbGatewayEmulator.h"
 
 #include <QSignalSpy>
@@ -12,6 +13,7 @@
 #include <memory>
 
 using VRN::SimulatedDeviceController;
+using VRN::Test::ChargeDockEmulator;
 using VRN::Test::ControllerRequests;
 using VRN::Test::UsbGatewayEmulator;
 
@@ -26,6 +28,7 @@ const QString s_sLm60Id = QStringLiteral("4712");
 const QString s_sRecorderUsbSerial = QStringLiteral("RECE2E01");
 const QString s_sRecorderId = QStringLiteral("1701");
 const QString s_sDockId = QStringLiteral("7");
+const QString s_sUsbDockId = QStringLiteral("31337");
 // The simulated docks send through this end of the namespace's pair only, so each datagram
 // arrives once.
 const QString s_sDockInterface = QStringLiteral("vrn0");
@@ -39,7 +42,8 @@ constexpr int s_iHeartbeatWaitMs = 20000;
 
 // The real program with a device of each family coming and going: gateways on virtual USB and
 // simulated on the network (relaying simulated transmitters), an LM60 and a Recorder on virtual
-// USB and a simulated charge dock on the network, all inside the private network. Each family
+// USB, and charge docks on virtual USB and simulated on the network, all inside the private
+// network. Each family
 // page shows its devices as rows while they are there, and loses them as they go.
 class AppFamiliesEndToEndTest : public VRN::Test::AppEndToEndCase
 {
@@ -146,18 +150,25 @@ private Q_SLOTS:
         QTRY_COMPARE_WITH_TIMEOUT(RowIds(), QStringList(), s_iDeviceWaitMs);
     }
 
-    // A charge dock on the network gets its row; fallen silent, it leaves.
-    void AChargeDockOnTheNetworkComesAndGoes()
+    // Charge docks on the network and on USB get their rows; unplugged, the USB one leaves, and
+    // fallen silent, the network one.
+    void ChargeDocksComeAndGo()
     {
         ShowPage(QStringLiteral("familyButton3"));
         QCOMPARE(RowIds(), QStringList());
         QCOMPARE(m_pDockRequests->Add({{"deviceId", s_sDockId}, {"networkInterface", s_sDockInterface}}).first,
                  SimulatedDeviceController::Success);
+        ChargeDockEmulator::Identity_t identity;
+        identity.sUsbSerial = s_sUsbDockId;
+        auto pUsbDock = std::make_unique<ChargeDockEmulator>(UsbRoot(), identity);
 
         CompareRow(s_sDockId, QStringLiteral("SIMVRN"), QStringLiteral("99.0.0.0"));
-        QCOMPARE(RowIds(), QStringList{s_sDockId});
+        CompareRow(s_sUsbDockId, QStringLiteral("Dock"), QStringLiteral("1.2.3.4"));
+        QCOMPARE(RowIds(), QStringList({s_sDockId, s_sUsbDockId}));
         Grab(QStringLiteral("families-3-corvid"));
 
+        pUsbDock.reset();
+        QTRY_COMPARE_WITH_TIMEOUT(RowIds(), QStringList{s_sDockId}, s_iDeviceWaitMs);
         QCOMPARE(m_pDockRequests->Remove(s_sDockId).first, SimulatedDeviceController::Success);
         QTRY_COMPARE_WITH_TIMEOUT(RowIds(), QStringList(), s_iDockLeaveMs);
     }
