@@ -40,11 +40,11 @@ constexpr int s_iHeartbeatWaitMs = 20000;
 
 } // namespace
 
-// The real program with a device of each family coming and going: gateways on virtual USB and
+// The real program with devices of each family coming and going: gateways on virtual USB and
 // simulated on the network (relaying simulated transmitters), an LM60 and a Recorder on virtual
 // USB, and charge docks on virtual USB and simulated on the network, all inside the private
-// network. Each family
-// page shows its devices as rows while they are there, and loses them as they go.
+// network. Each family page shows its devices as rows while they are there, and loses them as
+// they go.
 class AppFamiliesEndToEndTest : public VRN::Test::AppEndToEndCase
 {
     Q_OBJECT
