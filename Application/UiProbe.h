@@ -19,8 +19,8 @@ class FrameTimer;
 // once when the first frame is on screen and answers requests, one JSON object per line: where
 // the visible named items are and what they show ({"cmd":"describe"}), and a picture of the
 // window ({"cmd":"grab","path":FILE}), and the scene graph's time per frame, recorded from
-// {"cmd":"frameTimesStart"} on and reported by {"cmd":"frameTimes"}. Input goes through the display server, as a user's does.
-// Without the variable nothing of it exists.
+// {"cmd":"frameTimesStart"} on and reported by {"cmd":"frameTimes"}. Input goes through the
+// display server, as a user's does. Without the variable nothing of it exists.
 class UiProbe : public QObject
 {
     Q_OBJECT
