@@ -1,5 +1,7 @@
 #include "Application/UiProbe.h"
 
+#include "Application/FrameTimer.h"
+
 #include <QImage>
 #include <QJsonDocument>
 #include <QLocalSocket>
@@ -99,6 +101,10 @@ void UiProbe::OnReadyRead()
             Send(Describe());
         else if (sCommand == QStringLiteral("grab"))
             Send(Grab(request.value(QStringLiteral("path")).toString()));
+        else if (sCommand == QStringLiteral("frameTimesStart"))
+            Send(StartFrameTimes());
+        else if (sCommand == QStringLiteral("frameTimes"))
+            Send(FrameTimes());
         else
             Send({{QStringLiteral("error"), QStringLiteral("unknown command")}});
     }
@@ -148,6 +154,29 @@ QJsonObject UiProbe::Grab(const QString& sPath) const
 {
     const bool bSaved = !sPath.isEmpty() && m_pWindow->grabWindow().save(sPath);
     return {{QStringLiteral("grabbed"), bSaved}};
+}
+
+// Timing frames costs a little on every frame, so it begins only when asked for.
+QJsonObject UiProbe::StartFrameTimes()
+{
+    if (m_pFrameTimer == nullptr)
+        m_pFrameTimer = new FrameTimer(m_pWindow);
+    m_pFrameTimer->Restart();
+    return {{QStringLiteral("frameTimesStarted"), true}};
+}
+
+// The durations in nanoseconds, oldest first; an error before frameTimesStart.
+QJsonObject UiProbe::FrameTimes() const
+{
+    if (m_pFrameTimer == nullptr)
+        return {{QStringLiteral("error"), QStringLiteral("frame times not started")}};
+    const FrameTimer::Record_t record = m_pFrameTimer->Recorded();
+    QJsonArray durations;
+    for (const qint64 nDuration : record.durations)
+        durations.append(nDuration);
+    return {{QStringLiteral("frameTimes"), durations},
+            {QStringLiteral("dropped"), record.nDropped},
+            {QStringLiteral("renderThread"), record.fRenderThread}};
 }
 
 } // namespace VRN

@@ -218,6 +218,25 @@ bool RunningApplication::Grab(const QString& sPath)
     return reply.has_value() && reply->value(QStringLiteral("grabbed")).toBool();
 }
 
+bool RunningApplication::StartFrameTimes()
+{
+    const std::optional<QJsonObject> reply = Request({{QStringLiteral("cmd"), QStringLiteral("frameTimesStart")}}, 10000);
+    return reply.has_value() && reply->value(QStringLiteral("frameTimesStarted")).toBool();
+}
+
+std::optional<RunningApplication::FrameTimes_t> RunningApplication::FrameTimes()
+{
+    const std::optional<QJsonObject> reply = Request({{QStringLiteral("cmd"), QStringLiteral("frameTimes")}}, 10000);
+    if (!reply.has_value() || !reply->value(QStringLiteral("frameTimes")).isArray())
+        return std::nullopt;
+    FrameTimes_t times;
+    for (const QJsonValue& value : reply->value(QStringLiteral("frameTimes")).toArray())
+        times.durations.append(value.toInteger());
+    times.nDropped = reply->value(QStringLiteral("dropped")).toInteger();
+    times.fRenderThread = reply->value(QStringLiteral("renderThread")).toBool();
+    return times;
+}
+
 QPoint RunningApplication::ScreenPosition(QPointF windowPosition)
 {
     if (!m_WindowOrigin.has_value())

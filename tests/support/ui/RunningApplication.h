@@ -40,6 +40,13 @@ public:
         QPoint Centre() const { return rect.center().toPoint(); }
     };
     using ItemFilter_t = std::function<bool(const Item_t&)>;
+    // The scene graph's time per frame, as the probe records it.
+    struct FrameTimes_t
+    {
+        QList<qint64> durations; // nanoseconds, oldest first
+        qint64 nDropped = 0;     // frames beyond what the probe keeps
+        bool fRenderThread = false;
+    };
 
     RunningApplication();
     ~RunningApplication();
@@ -71,6 +78,10 @@ public:
     // once the popup has faded in; a picture then shows it as the user sees it.
     std::optional<Item_t> WaitForShownItem(const QString& sName, int iTimeoutMs = 20000);
     bool Grab(const QString& sPath);
+    // Has the probe time every frame from now on; false when it did not answer.
+    bool StartFrameTimes();
+    // The frames timed since StartFrameTimes().
+    std::optional<FrameTimes_t> FrameTimes();
 
     // Input at window positions.
     void Click(QPointF windowPosition);
