@@ -19,8 +19,31 @@ namespace
 // What a described item tells of itself, where it has such a property.
 const char* const s_Properties[] = {"text",  "checked",    "checkState", "value",  "currentIndex", "displayText",
                                     "count", "title",      "active",     "deviceId", "currentFirmwareVersion",
-                                    "updateProgress", "truncated", "hovered", "highlighted", "opacity", "fileName", "busy"};
+                                    "updateProgress", "truncated", "hovered", "highlighted", "opacity", "fileName", "busy",
+                                    "stackId", "currentStackId"};
 constexpr int s_nMaxRequestSize = 64 * 1024;
+
+// How opaque the item shows: its own opacity times its ancestors', as a popup or page fading in
+// shows it.
+double ShownOpacity(const QQuickItem* pItem)
+{
+    double dOpacity = 1.0;
+    for (const QQuickItem* pLevel = pItem; pLevel != nullptr; pLevel = pLevel->parentItem())
+        dOpacity *= pLevel->opacity();
+    return dOpacity;
+}
+
+// The values of the properties above that the item or window has.
+QJsonObject PropertiesOf(const QObject* pObject)
+{
+    QJsonObject properties;
+    for (const char* szName : s_Properties)
+    {
+        if (pObject->metaObject()->indexOfProperty(szName) >= 0)
+            properties.insert(QString::fromLatin1(szName), QJsonValue::fromVariant(pObject->property(szName)));
+    }
+    return properties;
+}
 
 bool IsDescribed(const QQuickItem* pItem)
 {
@@ -98,7 +121,8 @@ QJsonObject UiProbe::Describe() const
                              {QStringLiteral("minimumWidth"), m_pWindow->minimumWidth()},
                              {QStringLiteral("minimumHeight"), m_pWindow->minimumHeight()},
                              {QStringLiteral("visible"), m_pWindow->isVisible()},
-                             {QStringLiteral("winId"), QString::number(m_pWindow->winId())}};
+                             {QStringLiteral("winId"), QString::number(m_pWindow->winId())},
+                             {QStringLiteral("properties"), PropertiesOf(m_pWindow)}};
     QJsonArray items;
     DescribeItems(m_pWindow->contentItem(), items);
     return {{QStringLiteral("window"), window}, {QStringLiteral("items"), items}};
@@ -111,12 +135,6 @@ void UiProbe::DescribeItems(QQuickItem* pItem, QJsonArray& items) const
     if (IsDescribed(pItem))
     {
         const QPointF topLeft = pItem->mapToScene(QPointF(0, 0));
-        QJsonObject properties;
-        for (const char* szName : s_Properties)
-        {
-            if (pItem->metaObject()->indexOfProperty(szName) >= 0)
-                properties.insert(QString::fromLatin1(szName), QJsonValue::fromVariant(pItem->property(szName)));
-        }
         items.append(QJsonObject{{QStringLiteral("name"), NameOf(pItem)},
                                  {QStringLiteral("type"), QString::fromLatin1(pItem->metaObject()->className())},
                                  {QStringLiteral("x"), topLeft.x()},
@@ -124,7 +142,8 @@ void UiProbe::DescribeItems(QQuickItem* pItem, QJsonArray& items) const
                                  {QStringLiteral("width"), pItem->width()},
                                  {QStringLiteral("height"), pItem->height()},
                                  {QStringLiteral("enabled"), pItem->isEnabled()},
-                                 {QStringLiteral("properties"), properties}});
+                                 {QStringLiteral("shownOpacity"), ShownOpacity(pItem)},
+                                 {QStringLiteral("properties"), PropertiesOf(pItem)}});
     }
     const QList<QQuickItem*> children = pItem->childItems();
     for (QQuickItem* pChild : children)

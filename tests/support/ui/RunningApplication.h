@@ -33,6 +33,8 @@ public:
         QRectF rect;
         bool fEnabled = false;
         QJsonObject properties;
+        // Its opacity times its ancestors': below 1 while it or a popup around it fades in.
+        double dShownOpacity = 1.0;
 
         QString Text() const { return properties.value(QStringLiteral("text")).toString(); }
         QPoint Centre() const { return rect.center().toPoint(); }
@@ -72,6 +74,9 @@ public:
     // Waits until the named item stands still (the same place in two looks in a row), as it does
     // once a page or popup has finished moving in; a click then lands where the item is.
     std::optional<Item_t> WaitForSteadyItem(const QString& sName, int iTimeoutMs = 20000);
+    // Waits until the named item stands still and shows fully opaque, as a popup's content does
+    // once the popup has faded in; a picture then shows it as the user sees it.
+    std::optional<Item_t> WaitForShownItem(const QString& sName, int iTimeoutMs = 20000);
     bool Grab(const QString& sPath);
     // Has the probe time every frame from now on; false when it did not answer.
     bool StartFrameTimes();
@@ -91,6 +96,9 @@ public:
 
 private:
     std::optional<QJsonObject> Request(const QJsonObject& request, int iTimeoutMs);
+    // Waits until the named item stands in the same place in two looks in a row, at least that
+    // opaque.
+    std::optional<Item_t> WaitForSettledItem(const QString& sName, double dMinimumOpacity, int iTimeoutMs);
     void OnProbeData();
     QPoint ScreenPosition(QPointF windowPosition);
 
