@@ -1,5 +1,7 @@
 #include "Application/UiProbe.h"
 
+#include "Application/FrameTimer.h"
+
 #include <QImage>
 #include <QJsonDocument>
 #include <QLocalSocket>
@@ -17,8 +19,31 @@ namespace
 // What a described item tells of itself, where it has such a property.
 const char* const s_Properties[] = {"text",  "checked",    "checkState", "value",  "currentIndex", "displayText",
                                     "count", "title",      "active",     "deviceId", "currentFirmwareVersion",
-                                    "updateProgress", "truncated", "hovered", "highlighted", "opacity", "fileName", "busy"};
+                                    "updateProgress", "truncated", "hovered", "highlighted", "opacity", "fileName", "busy",
+                                    "stackId", "currentStackId"};
 constexpr int s_nMaxRequestSize = 64 * 1024;
+
+// How opaque the item shows: its own opacity times its ancestors', as a popup or page fading in
+// shows it.
+double ShownOpacity(const QQuickItem* pItem)
+{
+    double dOpacity = 1.0;
+    for (const QQuickItem* pLevel = pItem; pLevel != nullptr; pLevel = pLevel->parentItem())
+        dOpacity *= pLevel->opacity();
+    return dOpacity;
+}
+
+// The values of the properties above that the item or window has.
+QJsonObject PropertiesOf(const QObject* pObject)
+{
+    QJsonObject properties;
+    for (const char* szName : s_Properties)
+    {
+        if (pObject->metaObject()->indexOfProperty(szName) >= 0)
+            properties.insert(QString::fromLatin1(szName), QJsonValue::fromVariant(pObject->property(szName)));
+    }
+    return properties;
+}
 
 bool IsDescribed(const QQuickItem* pItem)
 {
@@ -76,6 +101,10 @@ void UiProbe::OnReadyRead()
             Send(Describe());
         else if (sCommand == QStringLiteral("grab"))
             Send(Grab(request.value(QStringLiteral("path")).toString()));
+        else if (sCommand == QStringLiteral("frameTimesStart"))
+            Send(StartFrameTimes());
+        else if (sCommand == QStringLiteral("frameTimes"))
+            Send(FrameTimes());
         else
             Send({{QStringLiteral("error"), QStringLiteral("unknown command")}});
     }
@@ -92,7 +121,8 @@ QJsonObject UiProbe::Describe() const
                              {QStringLiteral("minimumWidth"), m_pWindow->minimumWidth()},
                              {QStringLiteral("minimumHeight"), m_pWindow->minimumHeight()},
                              {QStringLiteral("visible"), m_pWindow->isVisible()},
-                             {QStringLiteral("winId"), QString::number(m_pWindow->winId())}};
+                             {QStringLiteral("winId"), QString::number(m_pWindow->winId())},
+                             {QStringLiteral("properties"), PropertiesOf(m_pWindow)}};
     QJsonArray items;
     DescribeItems(m_pWindow->contentItem(), items);
     return {{QStringLiteral("window"), window}, {QStringLiteral("items"), items}};
@@ -105,12 +135,6 @@ void UiProbe::DescribeItems(QQuickItem* pItem, QJsonArray& items) const
     if (IsDescribed(pItem))
     {
         const QPointF topLeft = pItem->mapToScene(QPointF(0, 0));
-        QJsonObject properties;
-        for (const char* szName : s_Properties)
-        {
-            if (pItem->metaObject()->indexOfProperty(szName) >= 0)
-                properties.insert(QString::fromLatin1(szName), QJsonValue::fromVariant(pItem->property(szName)));
-        }
         items.append(QJsonObject{{QStringLiteral("name"), NameOf(pItem)},
                                  {QStringLiteral("type"), QString::fromLatin1(pItem->metaObject()->className())},
                                  {QStringLiteral("x"), topLeft.x()},
@@ -118,7 +142,8 @@ void UiProbe::DescribeItems(QQuickItem* pItem, QJsonArray& items) const
                                  {QStringLiteral("width"), pItem->width()},
                                  {QStringLiteral("height"), pItem->height()},
                                  {QStringLiteral("enabled"), pItem->isEnabled()},
-                                 {QStringLiteral("properties"), properties}});
+                                 {QStringLiteral("shownOpacity"), ShownOpacity(pItem)},
+                                 {QStringLiteral("properties"), PropertiesOf(pItem)}});
     }
     const QList<QQuickItem*> children = pItem->childItems();
     for (QQuickItem* pChild : children)
@@ -129,6 +154,29 @@ QJsonObject UiProbe::Grab(const QString& sPath) const
 {
     const bool bSaved = !sPath.isEmpty() && m_pWindow->grabWindow().save(sPath);
     return {{QStringLiteral("grabbed"), bSaved}};
+}
+
+// Timing frames costs a little on every frame, so it begins only when asked for.
+QJsonObject UiProbe::StartFrameTimes()
+{
+    if (m_pFrameTimer == nullptr)
+        m_pFrameTimer = new FrameTimer(m_pWindow);
+    m_pFrameTimer->Restart();
+    return {{QStringLiteral("frameTimesStarted"), true}};
+}
+
+// The durations in nanoseconds, oldest first; an error before frameTimesStart.
+QJsonObject UiProbe::FrameTimes() const
+{
+    if (m_pFrameTimer == nullptr)
+        return {{QStringLiteral("error"), QStringLiteral("frame times not started")}};
+    const FrameTimer::Record_t record = m_pFrameTimer->Recorded();
+    QJsonArray durations;
+    for (const qint64 nDuration : record.durations)
+        durations.append(nDuration);
+    return {{QStringLiteral("frameTimes"), durations},
+            {QStringLiteral("dropped"), record.nDropped},
+            {QStringLiteral("renderThread"), record.fRenderThread}};
 }
 
 } // namespace VRN

@@ -12,12 +12,16 @@ class QQuickWindow;
 namespace VRN
 {
 
+class FrameTimer;
+
 // Lets a program that tests or measures the application watch its window from outside: when the
 // environment variable VRN_UI_PROBE names a local socket server, the probe connects to it, tells
 // once when the first frame is on screen and answers requests, one JSON object per line: where
-// the visible named items are and what they show ({"cmd":"describe"}), and a picture of the
-// window ({"cmd":"grab","path":FILE}). Input goes through the display server, as a user's does.
-// Without the variable nothing of it exists.
+// the visible named items are, how opaque they show and what they and the window show
+// ({"cmd":"describe"}), a picture of the window ({"cmd":"grab","path":FILE}), and the scene
+// graph's time per frame, recorded from {"cmd":"frameTimesStart"} on and reported by
+// {"cmd":"frameTimes"}. Input goes through the display server, as a user's does. Without the
+// variable nothing of it exists.
 class UiProbe : public QObject
 {
     Q_OBJECT
@@ -35,10 +39,13 @@ private:
     void Send(const QJsonObject& message);
     QJsonObject Describe() const;
     QJsonObject Grab(const QString& sPath) const;
+    QJsonObject StartFrameTimes();
+    QJsonObject FrameTimes() const;
     void DescribeItems(QQuickItem* pItem, QJsonArray& items) const;
 
     QQuickWindow* m_pWindow;
     QLocalSocket* m_pSocket;
+    FrameTimer* m_pFrameTimer = nullptr;
 };
 
 } // namespace VRN

@@ -79,13 +79,13 @@ inline QList<QVariantMap> GatewaySettings(int nCount, quint16 wFirstPort)
     return settings;
 }
 
-// Settings of nCount simulated transmitters with the ids 1001 and on.
-inline QList<QVariantMap> TransmitterSettings(int nCount)
+// Settings of nCount simulated transmitters with consecutive ids from nFirstId.
+inline QList<QVariantMap> TransmitterSettings(int nCount, int nFirstId = 1001)
 {
     QList<QVariantMap> settings;
-    for (int i = 1; i <= nCount; ++i)
+    for (int i = 0; i < nCount; ++i)
     {
-        settings.append({{"deviceId", QString::number(1000 + i)}});
+        settings.append({{"deviceId", QString::number(nFirstId + i)}});
     }
     return settings;
 }

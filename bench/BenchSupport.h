@@ -1,6 +1,8 @@
 #pragma once
 
+#include <QByteArray>
 #include <QEventLoop>
+#include <QFile>
 #include <QList>
 #include <QObject>
 #include <QTimer>
@@ -42,6 +44,33 @@ inline double Percentile(QList<qint64> values, double dShare)
     std::sort(values.begin(), values.end());
     const auto nIndex = static_cast<qsizetype>(dShare * static_cast<double>(values.size() - 1) + 0.5);
     return static_cast<double>(values.at(nIndex)) / 1000.0;
+}
+
+// User and system time of a process so far, every thread, in seconds; negative when it cannot be
+// read.
+inline double ProcessCpuSeconds(qint64 nPid)
+{
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(nPid));
+    if (!stat.open(QIODevice::ReadOnly))
+    {
+        return -1.0;
+    }
+    const QByteArray line = stat.readAll();
+    // The fields after the command name, which is in parentheses and may hold spaces.
+    const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
+    if (fields.size() < 13)
+    {
+        return -1.0;
+    }
+    const qint64 nTicks = fields.at(11).toLongLong() + fields.at(12).toLongLong();
+    return static_cast<double>(nTicks) / static_cast<double>(sysconf(_SC_CLK_TCK));
+}
+
+// The machine's load average over the last minute, as the kernel reports it.
+inline QByteArray LoadAverage()
+{
+    QFile loadavg(QStringLiteral("/proc/loadavg"));
+    return loadavg.open(QIODevice::ReadOnly) ? loadavg.readAll().split(' ').value(0) : QByteArray("?");
 }
 
 // Starts the benchmark anew inside the private network namespace of tools/netns-run (at

@@ -1,8 +1,8 @@
+#include "bench/BenchSupport.h"
 #include "tests/support/TemporaryHome.h"
 #include "tests/support/ui/RunningApplication.h"
 
 #include <QCoreApplication>
-#include <QFile>
 #include <QTest>
 
 #include <algorithm>
@@ -30,20 +30,6 @@ int RunInNamespace(char** argv)
     execv(VRN_NETNS_RUN, args.data());
     std::perror("tools/netns-run");
     return 1;
-}
-
-// User and system time of the process so far, in clock ticks; -1 when it cannot be read.
-qint64 CpuTicks(qint64 nPid)
-{
-    QFile stat(QStringLiteral("/proc/%1/stat").arg(nPid));
-    if (!stat.open(QIODevice::ReadOnly))
-        return -1;
-    const QByteArray line = stat.readAll();
-    // The fields after the command name, which is in parentheses and may hold spaces.
-    const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
-    if (fields.size() < 13)
-        return -1;
-    return fields.at(11).toLongLong() + fields.at(12).toLongLong();
 }
 
 double MedianMs(std::vector<double> values)
@@ -94,12 +80,12 @@ int main(int argc, char** argv)
         return 1;
     QTest::qWait(s_iSettleMs);
     const qint64 nPid = app.Process().processId();
-    const qint64 nBefore = CpuTicks(nPid);
+    const double fBefore = VRN::Bench::ProcessCpuSeconds(nPid);
     QTest::qWait(s_iIdleMs);
-    const qint64 nAfter = CpuTicks(nPid);
-    if (nBefore < 0 || nAfter < 0)
+    const double fAfter = VRN::Bench::ProcessCpuSeconds(nPid);
+    if (fBefore < 0 || fAfter < 0)
         return 1;
-    const double fCpuSeconds = static_cast<double>(nAfter - nBefore) / static_cast<double>(sysconf(_SC_CLK_TCK));
+    const double fCpuSeconds = fAfter - fBefore;
     std::printf("idle with no devices for %d s: %.2f %% of one core (target under 0.5 %%)\n", s_iIdleMs / 1000,
                 100.0 * fCpuSeconds * 1000.0 / s_iIdleMs);
     return 0;

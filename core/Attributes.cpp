@@ -422,9 +422,21 @@ template <typename View_t, typename Apply_t>
 AttributeItem::ItemViewList_t Attributes::ApplyToEach(const QList<View_t>& views, Apply_t apply) const
 {
     ItemViewList_t changedItems;
+    // A heartbeat sets dozens of items of one nested map: the map is looked up once for each run
+    // of views with the same path, and held while its items are set.
+    const NestedItems_t* pLastPath = nullptr;
+    NestedMapAttributeItem::Ptr_t pNestedMap;
+    const NestedMapAttributeItem* pMap = nullptr;
     for (const View_t& view : views)
     {
-        const MapAttributeItem::Ptr_t pItem = GetMapAttributeItem(view.nestedItems, view.sItem);
+        if (pLastPath == nullptr || *pLastPath != view.nestedItems)
+        {
+            pNestedMap = view.nestedItems.isEmpty() ? NestedMapAttributeItem::Ptr_t()
+                                                    : GetNestedMapAttributeItem(view.nestedItems);
+            pMap = view.nestedItems.isEmpty() ? this : pNestedMap.data();
+            pLastPath = &view.nestedItems;
+        }
+        const MapAttributeItem::Ptr_t pItem = pMap == nullptr ? MapAttributeItem::Ptr_t() : pMap->GetMapItem(view.sItem);
         if (pItem.isNull())
         {
             continue;

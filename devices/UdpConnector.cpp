@@ -196,12 +196,17 @@ bool UdpConnector::IsAccepted(const QHostAddress& sender) const
     {
         return true;
     }
-    const QHostAddress destination(sDestinationIp);
-    if (destination == QHostAddress(QHostAddress::Broadcast) || destination.isMulticast())
+    // Every datagram of the group passes here: the address is parsed again only when it changed.
+    if (sDestinationIp != m_sAcceptedDestinationIp)
+    {
+        m_AcceptedDestination = QHostAddress(sDestinationIp);
+        m_sAcceptedDestinationIp = sDestinationIp;
+    }
+    if (m_AcceptedDestination == QHostAddress(QHostAddress::Broadcast) || m_AcceptedDestination.isMulticast())
     {
         return true;
     }
-    return sender == destination;
+    return sender == m_AcceptedDestination;
 }
 
 bool UdpConnector::Write(const QByteArray& bytes) const

@@ -87,6 +87,9 @@ private:
 
     QUdpSocket* m_pListener;
     mutable QQueue<QNetworkDatagram> m_Received;
+    // The "destinationIp" last checked against, parsed.
+    mutable QString m_sAcceptedDestinationIp;
+    mutable QHostAddress m_AcceptedDestination;
 };
 
 } // namespace VRN

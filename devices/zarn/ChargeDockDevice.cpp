@@ -133,7 +133,7 @@ ChargeDockDevice::~ChargeDockDevice()
 {
     if (m_pAddressBook)
     {
-        m_pAddressBook->Remove(GetSourceAddress(), GetDockId());
+        m_pAddressBook->Remove(m_sBookAddress, m_dwBookDockId);
     }
 }
 
@@ -215,7 +215,9 @@ void ChargeDockDevice::SetAddressBook(const ChargeDockAddressBook::Ptr_t& pAddre
         return;
     }
     m_pAddressBook = pAddressBook;
-    m_pAddressBook->Add(sAddress, GetDockId());
+    m_sBookAddress = sAddress;
+    m_dwBookDockId = GetDockId();
+    m_pAddressBook->Add(m_sBookAddress, m_dwBookDockId);
 }
 
 bool ChargeDockDevice::Init()
@@ -376,7 +378,7 @@ bool ChargeDockDevice::IsNeighbourFrame(const QByteArray& frame) const
         return false;
     }
     const quint32 dwFrameDockId = qFromLittleEndian<quint32>(frame.constData() + s_nFrameDockIdOffset);
-    return m_pAddressBook->IsNeighbour(GetSourceAddress(), GetDockId(), dwFrameDockId);
+    return m_pAddressBook->IsNeighbour(m_sBookAddress, m_dwBookDockId, dwFrameDockId);
 }
 
 void ChargeDockDevice::ApplyDeviceHeartbeat(const QByteArray& record, quint16 wLinkId)

@@ -109,6 +109,10 @@ private:
     QSharedPointer<Connector> m_pConnector;
     QTimer* m_pWatchdog;
     ChargeDockAddressBook::Ptr_t m_pAddressBook;
+    // Where and as what this dock stands in the book; every frame heard on the dock group is
+    // checked against it.
+    QString m_sBookAddress;
+    quint32 m_dwBookDockId = 0;
     quint32 m_dwBayMapCount = 0;
 };
 

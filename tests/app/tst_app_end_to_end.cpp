@@ -1,17 +1,10 @@
-#include "tests/app/AppTestRig.h"
+#include "tests/app/AppEndToEndCase.h"
 #include "tests/support/NetworkSandbox.h"
-#include "tests/support/TemporaryHome.h"
-#include "tests/support/VirtualUsbRoot.h"
-#include "tests/support/ui/RunningApplication.h"
 
-#include <QDir>
 #include <QProcess>
 #include <QtTest>
 
-#include <memory>
-
 using VRN::Test::AppTestRig;
-using Item_t = VRN::Test::RunningApplication::Item_t;
 
 namespace
 {
@@ -19,58 +12,21 @@ namespace
 const QString s_sLm60Family = QStringLiteral("LM60 Transmitter");
 const QString s_sUsbSerial = QStringLiteral("LM60E2E01");
 const QString s_sSerialNumber = QStringLiteral("4711");
-// The program scans for devices every five seconds, and a device that updated reboots first.
-constexpr int s_iDeviceWaitMs = 30000;
+constexpr int s_iDeviceWaitMs = VRN::Test::AppEndToEndCase::s_iDeviceWaitMs;
 // How long an entry of the open version list is looked for before the list is opened (again).
 constexpr int s_iEntryLookMs = 3000;
 constexpr int s_iListOpenAttempts = 3;
-
-QString Screenshot(const QString& sName)
-{
-    QDir().mkpath(QStringLiteral(VRN_SCREENSHOT_DIR));
-    return QStringLiteral(VRN_SCREENSHOT_DIR "/%1.png").arg(sName);
-}
 
 } // namespace
 
 // The real program on an X server of the test's own, in the private network, with a virtual LM60
 // on USB and a temporary home, driven by clicks and keys at the places its window shows things.
-class AppEndToEndTest : public QObject
+class AppEndToEndTest : public VRN::Test::AppEndToEndCase
 {
     Q_OBJECT
 
 private:
-    std::unique_ptr<VRN::Test::VirtualUsbRoot> m_pUsbRoot;
-    std::unique_ptr<VRN::Test::TemporaryHome> m_pHome;
-    std::unique_ptr<AppTestRig> m_pRig;
-    std::unique_ptr<VRN::Test::RunningApplication> m_pApp;
-
-    VRN::Test::RunningApplication& App() { return *m_pApp; }
-
-    // Waits for the named item and clicks it.
-    void ClickOn(const QString& sName)
-    {
-        const std::optional<Item_t> item = App().WaitForSteadyItem(sName);
-        QVERIFY2(item.has_value(), qPrintable(sName));
-        App().Click(*item);
-    }
-
-    void ShowPage(const QString& sButton)
-    {
-        ClickOn(sButton);
-        // The page slides in for 300 ms; it stands when the page area no longer moves.
-        QVERIFY(App().WaitForItem(
-            [](const Item_t& item) { return item.sName == "stackView" && !item.properties.value("busy").toBool(); }));
-    }
-
-    std::optional<Item_t> DeviceRow()
-    {
-        return App().WaitForItem(
-            [](const Item_t& item) {
-                return item.sName == "deviceRow" && item.properties.value("deviceId").toString() == s_sSerialNumber;
-            },
-            s_iDeviceWaitMs);
-    }
+    std::optional<Item_t> DeviceRow() { return WaitForRow(s_sSerialNumber); }
 
     QString RowFirmware()
     {
@@ -138,27 +94,20 @@ private:
 
     QString FirmwareFolder() const
     {
-        return m_pHome->DocumentsPath() + QStringLiteral("/VRN/Firmware/Transmitter");
+        return Home().DocumentsPath() + QStringLiteral("/VRN/Firmware/Transmitter");
     }
 
 private Q_SLOTS:
     void initTestCase()
     {
         VRN_REQUIRE_PRIVATE_NETWORK();
-        m_pUsbRoot = std::make_unique<VRN::Test::VirtualUsbRoot>(VRN::Test::VirtualUsbRoot::Host_e::OtherProcess);
-        m_pHome = std::make_unique<VRN::Test::TemporaryHome>();
-        m_pRig = std::make_unique<AppTestRig>(*m_pUsbRoot, m_pHome->Path());
-        QVERIFY(m_pRig->plugLm60(s_sUsbSerial, s_sSerialNumber, QStringLiteral("Stage left"), QStringLiteral("1.0.0.0")));
-        QVERIFY(!m_pRig->writePackage(s_sLm60Family, QStringLiteral("2.0.0.0"), QStringLiteral("lm60-2.0.0.0.fpk")).isEmpty());
-        m_pApp = std::make_unique<VRN::Test::RunningApplication>();
-        QVERIFY2(App().Start(QStringLiteral(VRN_APP_EXECUTABLE), m_pHome->Environment()), qPrintable(App().Error()));
+        PrepareWorld();
+        QVERIFY(Rig().plugLm60(s_sUsbSerial, s_sSerialNumber, QStringLiteral("Stage left"), QStringLiteral("1.0.0.0")));
+        QVERIFY(!Rig().writePackage(s_sLm60Family, QStringLiteral("2.0.0.0"), QStringLiteral("lm60-2.0.0.0.fpk")).isEmpty());
+        QVERIFY(StartApp());
     }
 
-    void cleanupTestCase()
-    {
-        m_pApp.reset();
-        m_pRig.reset();
-    }
+    void cleanupTestCase() { EndWorld(); }
 
     void TheWindowAndItsPages()
     {
@@ -178,19 +127,19 @@ private Q_SLOTS:
         QCOMPARE(labels, QStringList({"YR-F5/J7", "ZP-LM60", "WD-Corvid", "KM-TRK"}));
         QVERIFY(App().Item(QStringLiteral("helpButton")).has_value());
         QVERIFY(App().WaitForItem(QStringLiteral("instructionalPane")).has_value());
-        QVERIFY(App().Grab(Screenshot(QStringLiteral("page-1-gateway"))));
+        Grab(QStringLiteral("page-1-gateway"));
 
         ShowPage(QStringLiteral("familyButton3"));
-        QVERIFY(App().Grab(Screenshot(QStringLiteral("page-3-corvid"))));
+        Grab(QStringLiteral("page-3-corvid"));
         ShowPage(QStringLiteral("familyButton4"));
-        QVERIFY(App().Grab(Screenshot(QStringLiteral("page-4-recorder"))));
+        Grab(QStringLiteral("page-4-recorder"));
         ShowPage(QStringLiteral("helpButton"));
-        QVERIFY(App().Grab(Screenshot(QStringLiteral("page-5-help"))));
+        Grab(QStringLiteral("page-5-help"));
         ShowPage(QStringLiteral("familyButton2"));
         QVERIFY(DeviceRow().has_value());
         QCOMPARE(App().ItemsNamed(QStringLiteral("deviceRow")).size(), 1);
         QCOMPARE(RowFirmware(), QStringLiteral("1.0.0.0"));
-        QVERIFY(App().Grab(Screenshot(QStringLiteral("page-2-lm60"))));
+        Grab(QStringLiteral("page-2-lm60"));
     }
 
     void AnUpdateThroughTheWindow()
@@ -201,7 +150,7 @@ private Q_SLOTS:
         QVERIFY(QFile::exists(FirmwareFolder() + QStringLiteral("/lm60-2.0.0.0.fpk")));
         ClickOn(QStringLiteral("versionCombobox"));
         QVERIFY(VersionEntry(QStringLiteral("2.0.0.0")).has_value());
-        QVERIFY(App().Grab(Screenshot(QStringLiteral("version-picker-open"))));
+        Grab(QStringLiteral("version-picker-open"));
         App().Key("Escape");
         QTRY_VERIFY(!App().Item(QStringLiteral("versionEntryText")).has_value());
 
@@ -211,7 +160,7 @@ private Q_SLOTS:
         QVERIFY(App().WaitForItem([](const Item_t& item) {
             return item.sName == "updateButton" && item.fEnabled;
         }));
-        m_pRig->slowDown(s_sUsbSerial, 20);
+        Rig().slowDown(s_sUsbSerial, 20);
         ClickOn(QStringLiteral("updateButton"));
         QVERIFY(App().WaitForItem(
             [](const Item_t& item) {
@@ -220,18 +169,18 @@ private Q_SLOTS:
             s_iDeviceWaitMs));
         App().MoveTo(QPointF(row->rect.center()));
         QVERIFY(App().WaitForItem(QStringLiteral("progressTip")).has_value());
-        QVERIFY(App().Grab(Screenshot(QStringLiteral("update-in-progress"))));
-        m_pRig->slowDown(s_sUsbSerial, 0);
+        Grab(QStringLiteral("update-in-progress"));
+        Rig().slowDown(s_sUsbSerial, 0);
 
         // The device reboots into the new version: it matches the choice and cannot be ticked.
         QTRY_COMPARE_WITH_TIMEOUT(RowFirmware(), QStringLiteral("2.0.0.0"), s_iDeviceWaitMs);
         QVERIFY(App().WaitForItem(QStringLiteral("checkGlyph"), s_iDeviceWaitMs).has_value());
-        QVERIFY(App().Grab(Screenshot(QStringLiteral("update-done"))));
+        Grab(QStringLiteral("update-done"));
     }
 
     void DeletingAPackageAsksFirstUnlessToldNotTo()
     {
-        QVERIFY(!m_pRig->writePackage(s_sLm60Family, QStringLiteral("1.9.0.0"), QStringLiteral("lm60-1.9.0.0.fpk")).isEmpty());
+        QVERIFY(!Rig().writePackage(s_sLm60Family, QStringLiteral("1.9.0.0"), QStringLiteral("lm60-1.9.0.0.fpk")).isEmpty());
         ImportThroughTheDialog(QStringLiteral("lm60-1.9.0.0.fpk"));
         QTRY_COMPARE_WITH_TIMEOUT(PickerText(), QStringLiteral("1.9.0.0"), 20000);
 
@@ -240,7 +189,7 @@ private Q_SLOTS:
         const std::optional<Item_t> question = App().WaitForItem(QStringLiteral("messageText"));
         QVERIFY(question.has_value());
         QCOMPARE(question->Text(), QStringLiteral("Remove firmware packet <b>1.9.0.0</b>?"));
-        QVERIFY(App().Grab(Screenshot(QStringLiteral("confirmation-remove-package"))));
+        GrabPopup(QStringLiteral("messageText"), QStringLiteral("confirmation-remove-package"));
         ClickOn(QStringLiteral("rejectButton"));
         QTRY_VERIFY(!ConfirmationShown());
         QVERIFY(QFile::exists(FirmwareFolder() + QStringLiteral("/lm60-1.9.0.0.fpk")));
@@ -274,12 +223,12 @@ private Q_SLOTS:
         QVERIFY(App().WaitForItem([](const Item_t& item) {
             return item.Text() == "Export: Select Export File Name";
         }));
-        QVERIFY(App().Grab(Screenshot(QStringLiteral("export-dialog"))));
+        Grab(QStringLiteral("export-dialog"));
         ClickOn(QStringLiteral("fileNameTextField"));
         App().Type(QStringLiteral("exported-logs"));
         // Qt 6.4's own save dialog takes a typed name once its editing is finished.
         App().Key("Return");
-        ClickButton(QStringLiteral("Open"));        const QString sArchive = m_pHome->Path() + QStringLiteral("/exported-logs.zip");
+        ClickButton(QStringLiteral("Open"));        const QString sArchive = Home().Path() + QStringLiteral("/exported-logs.zip");
         QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(sArchive), 20000);
 
         // Another ZIP reader opens it and finds the log files.
@@ -306,7 +255,7 @@ private Q_SLOTS:
         const std::optional<Item_t> row = DeviceRow();
         QVERIFY(row.has_value());
         App().Click(QPointF(row->rect.left() + 20, row->rect.center().y()));
-        m_pRig->stallUpdates(s_sUsbSerial);
+        Rig().stallUpdates(s_sUsbSerial);
         QVERIFY(App().WaitForItem([](const Item_t& item) { return item.sName == "updateButton" && item.fEnabled; }));
         ClickOn(QStringLiteral("updateButton"));
         QVERIFY(App().WaitForItem(
@@ -320,7 +269,7 @@ private Q_SLOTS:
         const std::optional<Item_t> question = App().WaitForItem(QStringLiteral("messageText"));
         QVERIFY(question.has_value());
         QVERIFY(question->Text().startsWith(QStringLiteral("If you close the app while the firmware is updating")));
-        QVERIFY(App().Grab(Screenshot(QStringLiteral("confirmation-close"))));
+        GrabPopup(QStringLiteral("messageText"), QStringLiteral("confirmation-close"));
         ClickOn(QStringLiteral("rejectButton"));
         QTRY_VERIFY(!ConfirmationShown());
         QCOMPARE(App().Process().state(), QProcess::Running);

@@ -270,6 +270,33 @@ private Q_SLOTS:
         QCOMPARE(spy.count(), 1);
     }
 
+    // A batch that moves from map to map, back again and past a path that does not resolve sets
+    // every item in its own map.
+    void BatchMovingBetweenMapsSetsEachItemInItsOwnMap()
+    {
+        Attributes tree;
+        BuildDock(tree);
+        const NestedItems_t bay1{{"bays", "1"}};
+        const NestedItems_t cells0 = s_Bay0 + NestedItems_t{{"cells", "c1"}};
+        const QDateTime heartbeat(QDate(2025, 1, 2), QTime(3, 4, 5));
+        const ItemViewList_t changed = tree.SetValues({ItemView_t(s_Bay0, QStringLiteral("mode"), 2),
+                                                       ItemView_t(bay1, QStringLiteral("mode"), 3),
+                                                       ItemView_t(s_Bay9, QStringLiteral("mode"), 4),
+                                                       ItemView_t(cells0, QStringLiteral("temp"), 20.5),
+                                                       ItemView_t(QStringLiteral("linkId"), 7),
+                                                       ItemView_t(s_Bay0, QStringLiteral("lastHeartbeat"), heartbeat)},
+                                                      false);
+        QCOMPARE(changed.size(), 5);
+        QCOMPARE(tree.GetValue(s_Bay0, QStringLiteral("mode")), QVariant(2u));
+        QCOMPARE(tree.GetValue(bay1, QStringLiteral("mode")), QVariant(3u));
+        QVERIFY(tree.GetValue(s_Bay9, QStringLiteral("mode")).isNull());
+        QCOMPARE(tree.GetValue(cells0, QStringLiteral("temp")).toDouble(), 20.5);
+        QCOMPARE(tree.GetValue(QStringLiteral("linkId")), QVariant(7u));
+        QCOMPARE(tree.GetValue(s_Bay0, QStringLiteral("lastHeartbeat")).toDateTime(), heartbeat);
+        QCOMPARE(tree.GetValue(bay1, QStringLiteral("lastHeartbeat")).toDateTime(),
+                 QDateTime(QDate(2024, 5, 6), QTime(7, 8, 9)));
+    }
+
     void BatchSetterCompletesRequests()
     {
         Attributes tree;

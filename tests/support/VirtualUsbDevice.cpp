@@ -110,19 +110,9 @@ PtyMaster* VirtualUsbDevice::Master() const
 
 bool VirtualUsbDevice::Termios(PtyTermios::Settings_t& settings) const
 {
-    if (m_iSlaveFd >= 0)
-    {
-        return PtyTermios::Read(m_iSlaveFd, settings);
-    }
-    if (!m_fPlugged)
-    {
-        return false;
-    }
-    // Held only for the look, so the host in another process finds the port free again at once.
-    int iSlaveFd = ::open(QFile::encodeName(m_sSlavePath).constData(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-    const bool fRead = iSlaveFd >= 0 && PtyTermios::Read(iSlaveFd, settings);
-    CloseFd(iSlaveFd);
-    return fRead;
+    // A pty's master answers with its slave's line settings, so they can be read whoever holds
+    // the port, exclusively too, as a host in another process does.
+    return m_pMaster != nullptr && PtyTermios::Read(m_pMaster->Fd(), settings);
 }
 
 int VirtualUsbDevice::LatencyTimer() const

@@ -17,6 +17,8 @@ namespace
 
 const QString s_sProbeVariable = QStringLiteral("VRN_UI_PROBE");
 constexpr int s_iPollMs = 50;
+// An item counts as fully shown from this opacity on: the products of opacities are not exact.
+constexpr double s_dOpaque = 0.999;
 
 qint64 Now()
 {
@@ -145,7 +147,8 @@ QList<RunningApplication::Item_t> RunningApplication::Items(const ItemFilter_t& 
                            object.value(QStringLiteral("width")).toDouble(),
                            object.value(QStringLiteral("height")).toDouble()),
                     object.value(QStringLiteral("enabled")).toBool(),
-                    object.value(QStringLiteral("properties")).toObject()};
+                    object.value(QStringLiteral("properties")).toObject(),
+                    object.value(QStringLiteral("shownOpacity")).toDouble(1.0)};
         if (!filter || filter(item))
             items.append(item);
     }
@@ -185,14 +188,25 @@ std::optional<RunningApplication::Item_t> RunningApplication::WaitForItem(const 
 
 std::optional<RunningApplication::Item_t> RunningApplication::WaitForSteadyItem(const QString& sName, int iTimeoutMs)
 {
+    return WaitForSettledItem(sName, 0.0, iTimeoutMs);
+}
+
+std::optional<RunningApplication::Item_t> RunningApplication::WaitForShownItem(const QString& sName, int iTimeoutMs)
+{
+    return WaitForSettledItem(sName, s_dOpaque, iTimeoutMs);
+}
+
+std::optional<RunningApplication::Item_t> RunningApplication::WaitForSettledItem(const QString& sName,
+                                                                                 double dMinimumOpacity, int iTimeoutMs)
+{
     std::optional<QRectF> lastPlace;
     return WaitForItem(
-        [&sName, &lastPlace](const Item_t& item) {
+        [&sName, &lastPlace, dMinimumOpacity](const Item_t& item) {
             if (item.sName != sName)
                 return false;
             const bool fSteady = lastPlace == item.rect;
             lastPlace = item.rect;
-            return fSteady;
+            return fSteady && item.dShownOpacity >= dMinimumOpacity;
         },
         iTimeoutMs);
 }
@@ -202,6 +216,25 @@ bool RunningApplication::Grab(const QString& sPath)
     const std::optional<QJsonObject> reply =
         Request({{QStringLiteral("cmd"), QStringLiteral("grab")}, {QStringLiteral("path"), sPath}}, 20000);
     return reply.has_value() && reply->value(QStringLiteral("grabbed")).toBool();
+}
+
+bool RunningApplication::StartFrameTimes()
+{
+    const std::optional<QJsonObject> reply = Request({{QStringLiteral("cmd"), QStringLiteral("frameTimesStart")}}, 10000);
+    return reply.has_value() && reply->value(QStringLiteral("frameTimesStarted")).toBool();
+}
+
+std::optional<RunningApplication::FrameTimes_t> RunningApplication::FrameTimes()
+{
+    const std::optional<QJsonObject> reply = Request({{QStringLiteral("cmd"), QStringLiteral("frameTimes")}}, 10000);
+    if (!reply.has_value() || !reply->value(QStringLiteral("frameTimes")).isArray())
+        return std::nullopt;
+    FrameTimes_t times;
+    for (const QJsonValue& value : reply->value(QStringLiteral("frameTimes")).toArray())
+        times.durations.append(value.toInteger());
+    times.nDropped = reply->value(QStringLiteral("dropped")).toInteger();
+    times.fRenderThread = reply->value(QStringLiteral("renderThread")).toBool();
+    return times;
 }
 
 QPoint RunningApplication::ScreenPosition(QPointF windowPosition)

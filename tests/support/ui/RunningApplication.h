@@ -33,11 +33,20 @@ public:
         QRectF rect;
         bool fEnabled = false;
         QJsonObject properties;
+        // Its opacity times its ancestors': below 1 while it or a popup around it fades in.
+        double dShownOpacity = 1.0;
 
         QString Text() const { return properties.value(QStringLiteral("text")).toString(); }
         QPoint Centre() const { return rect.center().toPoint(); }
     };
     using ItemFilter_t = std::function<bool(const Item_t&)>;
+    // The scene graph's time per frame, as the probe records it.
+    struct FrameTimes_t
+    {
+        QList<qint64> durations; // nanoseconds, oldest first
+        qint64 nDropped = 0;     // frames beyond what the probe keeps
+        bool fRenderThread = false;
+    };
 
     RunningApplication();
     ~RunningApplication();
@@ -65,7 +74,14 @@ public:
     // Waits until the named item stands still (the same place in two looks in a row), as it does
     // once a page or popup has finished moving in; a click then lands where the item is.
     std::optional<Item_t> WaitForSteadyItem(const QString& sName, int iTimeoutMs = 20000);
+    // Waits until the named item stands still and shows fully opaque, as a popup's content does
+    // once the popup has faded in; a picture then shows it as the user sees it.
+    std::optional<Item_t> WaitForShownItem(const QString& sName, int iTimeoutMs = 20000);
     bool Grab(const QString& sPath);
+    // Has the probe time every frame from now on; false when it did not answer.
+    bool StartFrameTimes();
+    // The frames timed since StartFrameTimes().
+    std::optional<FrameTimes_t> FrameTimes();
 
     // Input at window positions.
     void Click(QPointF windowPosition);
@@ -80,6 +96,9 @@ public:
 
 private:
     std::optional<QJsonObject> Request(const QJsonObject& request, int iTimeoutMs);
+    // Waits until the named item stands in the same place in two looks in a row, at least that
+    // opaque.
+    std::optional<Item_t> WaitForSettledItem(const QString& sName, double dMinimumOpacity, int iTimeoutMs);
     void OnProbeData();
     QPoint ScreenPosition(QPointF windowPosition);
 
