@@ -75,13 +75,13 @@ UiProbe::UiProbe(QQuickWindow* pWindow, const QString& sServerName)
     : QObject(pWindow), m_pWindow(pWindow), m_pSocket(new QLocalSocket(this))
 {
     connect(m_pSocket, &QLocalSocket::readyRead, this, &UiProbe::OnReadyRead);
-    m_FirstFrame = connect(pWindow, &QQuickWindow::frameSwapped, this, &UiProbe::OnFrameSwapped);
+    // The render thread may swap again before the queued call runs: only the first swap is told.
+    connect(pWindow, &QQuickWindow::frameSwapped, this, &UiProbe::OnFrameSwapped, Qt::SingleShotConnection);
     m_pSocket->connectToServer(sServerName);
 }
 
 void UiProbe::OnFrameSwapped()
 {
-    disconnect(m_FirstFrame);
     Send({{QStringLiteral("event"), QStringLiteral("firstFrame")}});
 }
 

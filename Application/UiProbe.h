@@ -45,7 +45,6 @@ private:
 
     QQuickWindow* m_pWindow;
     QLocalSocket* m_pSocket;
-    QMetaObject::Connection m_FirstFrame;
     FrameTimer* m_pFrameTimer = nullptr;
 };
 

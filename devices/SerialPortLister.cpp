@@ -1,5 +1,7 @@
 #include "devices/SerialPortLister.h"
 
+#include "devices/SerialPortListCache.h"
+
 #include <QSerialPortInfo>
 
 namespace VRN
@@ -12,7 +14,8 @@ QList<SerialPortLister::Port_t> SerialPortLister::AvailablePorts()
     {
         return ports;
     }
-    return SystemPorts();
+    static SerialPortListCache s_SystemPorts(QStringLiteral("/dev"), &SystemPorts);
+    return s_SystemPorts.Ports();
 }
 
 QList<SerialPortLister::Port_t> SerialPortLister::SystemPorts()

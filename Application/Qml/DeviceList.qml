@@ -1,7 +1,6 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
-import Qt5Compat.GraphicalEffects
 import SortFilterProxyModel 0.2
 import VrnShared
 import VrnStyle
@@ -333,12 +332,12 @@ Rectangle {
                     color: Style.colors.backgroundColor
                     border.width: 2
                     border.color: versionCombobox.hovered ? Style.colors.highlightColor : Style.colors.brandColor
-                    layer.enabled: true
-                    layer.effect: DropShadow {
-                        transparentBorder: true
+
+                    RectangleShadow {
                         horizontalOffset: 2
                         verticalOffset: 4
                         color: Style.colors.shadowColor
+                        radius: Style.panelRadius
                     }
                 }
 
@@ -461,12 +460,12 @@ Rectangle {
                         color: Style.colors.secondaryBackgroundColor
                         border.width: 2
                         border.color: Style.colors.brandColor
-                        layer.enabled: true
-                        layer.effect: DropShadow {
-                            transparentBorder: true
+
+                        RectangleShadow {
                             horizontalOffset: -2
                             verticalOffset: 4
                             color: Style.colors.shadowColor
+                            radius: Style.panelRadius
                         }
                     }
 

@@ -1,7 +1,6 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
-import Qt5Compat.GraphicalEffects
 import VrnShared
 import VrnStyle
 import "."
@@ -65,12 +64,12 @@ Item {
         radius: 8
         border.color: Style.colors.textColor
         border.width: row.ticked ? 1 : 0
-        layer.enabled: true
-        layer.effect: DropShadow {
-            transparentBorder: true
+
+        RectangleShadow {
             horizontalOffset: 1
             verticalOffset: 2
             color: Style.colors.shadowColor
+            radius: body.radius
         }
 
         HoverHandler {

@@ -1,7 +1,6 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
-import Qt5Compat.GraphicalEffects
 import VrnShared
 import VrnStyle
 
@@ -21,12 +20,12 @@ Pane {
         radius: Style.panelRadius
         border.width: 1
         border.color: "#d0d0d0"
-        layer.enabled: true
-        layer.effect: DropShadow {
-            transparentBorder: true
+
+        RectangleShadow {
             horizontalOffset: 4
             verticalOffset: 8
             color: Style.colors.tertiaryBackgroundColor
+            radius: Style.panelRadius
         }
     }
 

@@ -2,7 +2,6 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Controls.Material
 import QtQuick.Layouts
-import Qt5Compat.GraphicalEffects
 import VrnShared
 import VrnStyle
 import "."
@@ -244,12 +243,12 @@ ApplicationWindow {
                         height: 32
                         radius: 32
                         color: Style.colors.applicationBackground
-                        layer.enabled: true
-                        layer.effect: DropShadow {
-                            transparentBorder: true
+
+                        RectangleShadow {
                             horizontalOffset: 2
                             verticalOffset: 4
                             color: Style.colors.shadowColor
+                            radius: disc.radius
                         }
                     }
 

@@ -1,6 +1,6 @@
 import QtQuick
 import QtQuick.Controls
-import Qt5Compat.GraphicalEffects
+import VrnShared
 import VrnStyle
 
 // The application's push button: a dark frame that lights up when hovered or focused.
@@ -43,12 +43,13 @@ Button {
                                                              : Style.colors.brandColor
         border.width: control.buttonBorderWidth
         radius: control.buttonRadius
-        layer.enabled: control.raised
-        layer.effect: DropShadow {
-            transparentBorder: true
+
+        RectangleShadow {
+            visible: control.raised
             horizontalOffset: 2
             verticalOffset: 4
             color: Style.colors.shadowColor
+            radius: control.buttonRadius
         }
     }
 

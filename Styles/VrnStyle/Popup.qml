@@ -1,6 +1,6 @@
 import QtQuick
 import QtQuick.Controls.Basic as Basic
-import Qt5Compat.GraphicalEffects
+import VrnShared
 
 // A popup look kept with the style; the module does not declare it, so it replaces no control.
 Basic.Popup {
@@ -16,12 +16,13 @@ Basic.Popup {
     background: Rectangle {
         radius: 10
         color: Style.colors.secondaryBackgroundColor
-        layer.enabled: Style.dropShadowEnabled
-        layer.effect: DropShadow {
-            transparentBorder: true
+
+        RectangleShadow {
+            visible: Style.dropShadowEnabled
             horizontalOffset: 8
             verticalOffset: 8
             color: Style.colors.shadowColor
+            radius: 10
         }
     }
 

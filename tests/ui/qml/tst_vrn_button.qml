@@ -30,6 +30,15 @@ TestCase {
         return button
     }
 
+    // The shadow that the frame casts: the child of the frame that lies behind it.
+    function shadowOf(frame) {
+        for (let i = 0; i < frame.children.length; ++i) {
+            if (frame.children[i].z < 0)
+                return frame.children[i]
+        }
+        return null
+    }
+
     function sameColour(actual, expected) {
         verify(Qt.colorEqual(actual, expected), actual + " is not " + expected)
     }
@@ -48,7 +57,7 @@ TestCase {
         compare(button.implicitHeight, button.contentItem.implicitHeight + 10)
         compare(button.background.border.width, 2)
         compare(button.background.radius, 10)
-        verify(!button.background.layer.enabled)
+        verify(!shadowOf(button.background).visible)
     }
 
     function test_frameAndLabelFollowTheState_data() {
@@ -111,8 +120,12 @@ TestCase {
 
     function test_raisedButtonCastsAShadow() {
         const button = createButton({ raised: true })
-        verify(button.background.layer.enabled)
-        compare(button.background.layer.effect !== null, true)
+        const shadow = shadowOf(button.background)
+        verify(shadow.visible)
+        compare(shadow.horizontalOffset, 2)
+        compare(shadow.verticalOffset, 4)
+        compare(shadow.radius, button.background.radius)
+        sameColour(shadow.color, Style.colors.shadowColor)
     }
 
     function test_labelShowsMarkupAsText() {
