@@ -7,9 +7,8 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <optional>
 #include <vector>
-
-#include <unistd.h>
 
 // The real program under Xvfb in the private network: time from its start to its first frame
 // against an empty Qt Quick window started the same way, and its CPU share while it idles with
@@ -21,39 +20,63 @@ constexpr int s_iStarts = 3;
 constexpr int s_iIdleMs = 30000;
 constexpr int s_iSettleMs = 2000;
 
-int RunInNamespace(char** argv)
-{
-    std::vector<char*> args{const_cast<char*>(VRN_NETNS_RUN)};
-    for (char** pArg = argv; *pArg != nullptr; ++pArg)
-        args.push_back(*pArg);
-    args.push_back(nullptr);
-    execv(VRN_NETNS_RUN, args.data());
-    std::perror("tools/netns-run");
-    return 1;
-}
-
 double MedianMs(std::vector<double> values)
 {
     std::sort(values.begin(), values.end());
     return values.at(values.size() / 2);
 }
 
-// Start-to-first-frame times in milliseconds; empty when a start failed.
-std::vector<double> StartTimes(const QString& sExecutable)
+// The time from a start to its first frame, in milliseconds; nothing when the start failed.
+std::optional<double> StartTime(const QString& sExecutable, const VRN::Test::TemporaryHome& home)
 {
+    VRN::Test::RunningApplication app;
+    if (!app.Start(sExecutable, home.Environment()))
+    {
+        std::fprintf(stderr, "%s: %s\n", qPrintable(sExecutable), qPrintable(app.Error()));
+        return std::nullopt;
+    }
+    return static_cast<double>(app.FirstFrameAt() - app.StartedAt()) / 1e6;
+}
+
+// Start-to-first-frame times in milliseconds; empty when a start failed. A cold start has a home
+// of its own, as on a user's first start; warm starts share one home after a start that filled
+// its caches (the graphics driver's compiled shaders among them), as every later start does.
+std::vector<double> StartTimes(const QString& sExecutable, bool fWarm)
+{
+    std::optional<VRN::Test::TemporaryHome> sharedHome;
+    if (fWarm)
+    {
+        sharedHome.emplace();
+        if (!StartTime(sExecutable, *sharedHome).has_value())
+            return {};
+    }
     std::vector<double> times;
     for (int i = 0; i < s_iStarts; ++i)
     {
-        VRN::Test::TemporaryHome home;
-        VRN::Test::RunningApplication app;
-        if (!app.Start(sExecutable, home.Environment()))
-        {
-            std::fprintf(stderr, "%s: %s\n", qPrintable(sExecutable), qPrintable(app.Error()));
+        std::optional<VRN::Test::TemporaryHome> ownHome;
+        if (!fWarm)
+            ownHome.emplace();
+        const std::optional<double> fMs = StartTime(sExecutable, fWarm ? *sharedHome : *ownHome);
+        if (!fMs.has_value())
             return {};
-        }
-        times.push_back(static_cast<double>(app.FirstFrameAt() - app.StartedAt()) / 1e6);
+        times.push_back(*fMs);
     }
     return times;
+}
+
+// Prints the program's start against the empty window's; false when a start failed.
+bool ReportStarts(bool fWarm)
+{
+    const std::vector<double> bare = StartTimes(QStringLiteral(VRN_BARE_WINDOW), fWarm);
+    const std::vector<double> program = StartTimes(QStringLiteral(VRN_APP_EXECUTABLE), fWarm);
+    if (bare.empty() || program.empty())
+        return false;
+    const double fBareMs = MedianMs(bare);
+    const double fProgramMs = MedianMs(program);
+    std::printf("start to first frame, %s (median of %d): program %.0f ms, empty window %.0f ms, ratio %.2f"
+                " (targets: under 2x and under 1000 ms)\n",
+                fWarm ? "warm caches" : "fresh home", s_iStarts, fProgramMs, fBareMs, fProgramMs / fBareMs);
+    return true;
 }
 
 } // namespace
@@ -61,18 +84,11 @@ std::vector<double> StartTimes(const QString& sExecutable)
 int main(int argc, char** argv)
 {
     if (qEnvironmentVariable("VRN_NETNS") != QLatin1String("1"))
-        return RunInNamespace(argv);
+        return VRN::Bench::RestartInPrivateNetwork(VRN_NETNS_RUN, argv);
     QCoreApplication application(argc, argv);
 
-    const std::vector<double> bare = StartTimes(QStringLiteral(VRN_BARE_WINDOW));
-    const std::vector<double> program = StartTimes(QStringLiteral(VRN_APP_EXECUTABLE));
-    if (bare.empty() || program.empty())
+    if (!ReportStarts(false) || !ReportStarts(true))
         return 1;
-    const double fBareMs = MedianMs(bare);
-    const double fProgramMs = MedianMs(program);
-    std::printf("start to first frame (median of %d): program %.0f ms, empty window %.0f ms, ratio %.2f"
-                " (targets: under 2x and under 1000 ms)\n",
-                s_iStarts, fProgramMs, fBareMs, fProgramMs / fBareMs);
 
     VRN::Test::TemporaryHome home;
     VRN::Test::RunningApplication app;

@@ -72,16 +72,27 @@ private:
             iTimeoutMs);
     }
 
-    // Finds the entry in the version list, opening the list when the entry does not show: a list
-    // that was closing when it was last looked at is opened again. Then clicks its trash glyph.
+    // The entry of the open version list that shows the version, once the list has fully faded
+    // in. Just after a file dialog the list may close again on its own (the window takes the focus
+    // back late), so a list that does not show is opened again.
+    std::optional<Item_t> ShownVersionEntry(const QString& sVersion)
+    {
+        for (int iAttempt = 0; iAttempt <= s_iListOpenAttempts; ++iAttempt)
+        {
+            if (App().WaitForShownItem(QStringLiteral("versionList"), s_iEntryLookMs).has_value())
+            {
+                const std::optional<Item_t> entry = VersionEntry(sVersion, s_iEntryLookMs);
+                if (entry.has_value())
+                    return entry;
+            }
+            ClickOn(QStringLiteral("versionCombobox"));
+        }
+        return std::nullopt;
+    }
+
     void ClickTrashOf(const QString& sVersion)
     {
-        std::optional<Item_t> entry = VersionEntry(sVersion, s_iEntryLookMs);
-        for (int iAttempt = 0; iAttempt < s_iListOpenAttempts && !entry.has_value(); ++iAttempt)
-        {
-            ClickOn(QStringLiteral("versionCombobox"));
-            entry = VersionEntry(sVersion, s_iEntryLookMs);
-        }
+        const std::optional<Item_t> entry = ShownVersionEntry(sVersion);
         QVERIFY(entry.has_value());
         const QList<Item_t> glyphs = App().Items([&entry](const Item_t& item) {
             return item.sName == "trashGlyph" && qAbs(item.rect.center().y() - entry->rect.center().y()) < 10;
@@ -149,7 +160,7 @@ private Q_SLOTS:
         QTRY_COMPARE_WITH_TIMEOUT(PickerText(), QStringLiteral("2.0.0.0"), 20000);
         QVERIFY(QFile::exists(FirmwareFolder() + QStringLiteral("/lm60-2.0.0.0.fpk")));
         ClickOn(QStringLiteral("versionCombobox"));
-        QVERIFY(VersionEntry(QStringLiteral("2.0.0.0")).has_value());
+        QVERIFY(ShownVersionEntry(QStringLiteral("2.0.0.0")).has_value());
         Grab(QStringLiteral("version-picker-open"));
         App().Key("Escape");
         QTRY_VERIFY(!App().Item(QStringLiteral("versionEntryText")).has_value());
