@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QList>
 #include <QObject>
+#include <QString>
 #include <QTimer>
 
 #include <unistd.h>
@@ -71,6 +72,18 @@ inline QByteArray LoadAverage()
 {
     QFile loadavg(QStringLiteral("/proc/loadavg"));
     return loadavg.open(QIODevice::ReadOnly) ? loadavg.readAll().split(' ').value(0) : QByteArray("?");
+}
+
+// Whether the benchmark runs inside the private network namespace of tools/netns-run already.
+inline bool IsInPrivateNetwork()
+{
+    return qEnvironmentVariable("VRN_NETNS") == QLatin1String("1");
+}
+
+// How long to measure: the first argument in seconds, at least one; nDefault without it.
+inline int SecondsArgument(int argc, char** argv, int nDefault)
+{
+    return argc > 1 ? std::max(1, QByteArray(argv[1]).toInt()) : nDefault;
 }
 
 // Starts the benchmark anew inside the private network namespace of tools/netns-run (at

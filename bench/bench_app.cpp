@@ -83,7 +83,7 @@ bool ReportStarts(bool fWarm)
 
 int main(int argc, char** argv)
 {
-    if (qEnvironmentVariable("VRN_NETNS") != QLatin1String("1"))
+    if (!VRN::Bench::IsInPrivateNetwork())
         return VRN::Bench::RestartInPrivateNetwork(VRN_NETNS_RUN, argv);
     QCoreApplication application(argc, argv);
 

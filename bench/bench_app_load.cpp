@@ -228,13 +228,13 @@ bool MeasurePage(RunningApplication& app, const Simulators_t& simulators, const 
 
 int main(int argc, char** argv)
 {
-    if (qEnvironmentVariable("VRN_NETNS") != QLatin1String("1"))
+    if (!VRN::Bench::IsInPrivateNetwork())
     {
         return VRN::Bench::RestartInPrivateNetwork(VRN_NETNS_RUN, argv);
     }
     QCoreApplication application(argc, argv);
     QLoggingCategory::setFilterRules(QStringLiteral("*.debug=false"));
-    const int nSeconds = argc > 1 ? QByteArray(argv[1]).toInt() : s_nDefaultSeconds;
+    const int nSeconds = VRN::Bench::SecondsArgument(argc, argv, s_nDefaultSeconds);
     std::printf("machine load (1 min average) at the start: %s\n", VRN::Bench::LoadAverage().constData());
 
     Simulators_t simulators;

@@ -42,14 +42,14 @@ double MeasureShare(int nSeconds)
 
 int main(int argc, char** argv)
 {
-    if (qEnvironmentVariable("VRN_NETNS") != QLatin1String("1"))
+    if (!VRN::Bench::IsInPrivateNetwork())
     {
         return RestartInPrivateNetwork(VRN_NETNS_RUN, argv);
     }
     QCoreApplication app(argc, argv);
     QLoggingCategory::setFilterRules(QStringLiteral("*.debug=false"));
     VRN::DeviceController::RegisterMetaTypes();
-    const int nSeconds = argc > 1 ? QByteArray(argv[1]).toInt() : s_nDefaultSeconds;
+    const int nSeconds = VRN::Bench::SecondsArgument(argc, argv, s_nDefaultSeconds);
 
     VRN::Zarn::SimulatedChargeDockController docks;
     QList<QVariantMap> dockSettings;

@@ -16,6 +16,7 @@
 // its wake-up descriptor for every queued signal, a cost only Linux with GLib has. Set
 // QT_NO_GLIB to an empty value to measure with GLib.
 
+#include "bench/BenchSupport.h"
 #include "core/DeviceAttributes.h"
 #include "tests/support/devices/FakeScanner.h"
 #include "tests/support/stores/ScriptedFamilyStore.h"
@@ -157,7 +158,7 @@ int main(int argc, char* argv[])
     QCoreApplication app(argc, argv);
     // The devices' arrival is logged at debug level; the figures are what this run prints.
     QLoggingCategory::setFilterRules(QStringLiteral("*.debug=false"));
-    const int nSeconds = argc > 1 ? std::max(1, QString::fromLocal8Bit(argv[1]).toInt()) : s_nDefaultSeconds;
+    const int nSeconds = VRN::Bench::SecondsArgument(argc, argv, s_nDefaultSeconds);
     Figures_t small;
     Figures_t smallBase;
     Figures_t large;

@@ -191,7 +191,7 @@ bool RunOnce(QCoreApplication& application, VRN::LoggerStore& store, Path_e path
 
 int main(int argc, char** argv)
 {
-    if (qEnvironmentVariable("VRN_NETNS") != QLatin1String("1"))
+    if (!VRN::Bench::IsInPrivateNetwork())
     {
         return VRN::Bench::RestartInPrivateNetwork(VRN_NETNS_RUN, argv);
     }

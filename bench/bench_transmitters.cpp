@@ -66,13 +66,13 @@ void Print(const char* szWhat, const Run_t& run)
 
 int main(int argc, char** argv)
 {
-    if (qEnvironmentVariable("VRN_NETNS") != QLatin1String("1"))
+    if (!VRN::Bench::IsInPrivateNetwork())
     {
         return VRN::Bench::RestartInPrivateNetwork(VRN_NETNS_RUN, argv);
     }
     QCoreApplication app(argc, argv);
     QLoggingCategory::setFilterRules(QStringLiteral("*.debug=false"));
-    const int nSeconds = argc > 1 ? QByteArray(argv[1]).toInt() : s_nDefaultSeconds;
+    const int nSeconds = VRN::Bench::SecondsArgument(argc, argv, s_nDefaultSeconds);
 
     auto pSimulatedGateways = QSharedPointer<VRN::Zarn::SimulatedGatewayController>::create();
     auto pSimulatedTransmitters = QSharedPointer<VRN::Zarn::SimulatedTransmitterController>::create();
