@@ -8,6 +8,7 @@
 #include "tests/support/net/GatewayTcpClient.h"
 #include "tests/support/net/GatewayUdpProber.h"
 
+#include <QDir>
 #include <QFile>
 #include <QTcpServer>
 #include <QtTest>
@@ -103,18 +104,24 @@ DevicePayload::Ptr_t TransmitterFrame(const QStringList& targets)
     return pPayload;
 }
 
+// The running threads of simulated gateways, known by the name each gateway gives its thread
+// (the system keeps the first 15 bytes of a thread's name). Other threads of the process, such
+// as idle pool threads, come and go on their own and are not counted.
 int ThreadCount()
 {
-    QFile status(QStringLiteral("/proc/self/status"));
-    status.open(QIODevice::ReadOnly);
-    for (const QByteArray& line : status.readAll().split('\n'))
+    const QByteArray prefix =
+        SimulatedGatewayDevice::Attributes::Item::Family::sZarnSimulatedGateway.toLatin1().left(15);
+    const QStringList tasks = QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    int nCount = 0;
+    for (const QString& sTask : tasks)
     {
-        if (line.startsWith("Threads:"))
+        QFile name(QStringLiteral("/proc/self/task/%1/comm").arg(sTask));
+        if (name.open(QIODevice::ReadOnly) && name.readAll().startsWith(prefix))
         {
-            return line.mid(8).trimmed().toInt();
+            ++nCount;
         }
     }
-    return -1;
+    return nCount;
 }
 
 bool HasQtWarnings(const MessageCapture& capture)
