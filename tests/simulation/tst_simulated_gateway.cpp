@@ -150,6 +150,10 @@ class SimulatedGatewayTest : public QObject
 private Q_SLOTS:
     void initTestCase() { VRN_REQUIRE_PRIVATE_NETWORK(); }
 
+    // A gateway's thread has finished once its controller is gone, but the system may list it a
+    // moment longer: every test starts when no gateway thread of an earlier one is listed.
+    void init() { QTRY_COMPARE(ThreadCount(), 0); }
+
     // First in the process: the relayed frames are numbered from 1 across all gateways.
     void RelayedFramesAreNumberedAcrossGateways()
     {
