@@ -30,7 +30,6 @@ using Command_e = ChargeDockDevicePayload::CommandId_e;
 
 constexpr int s_nTransmitterHeartbeats = 4000;
 constexpr int s_nRuns = 5;
-constexpr quint32 s_dwDockId = 12345;
 constexpr int s_nNoiseBytes = 64 * 1024;
 constexpr int s_nNoiseLine = 61;
 
@@ -80,21 +79,21 @@ double TransmitterHeartbeatUs()
     return MedianUs(runs);
 }
 
-QByteArray DockFrame(Command_e command, const QByteArray& record)
+QByteArray DockFrame(Command_e command, const QByteArray& record, quint32 dwDockId)
 {
-    return VRN::Zarn::ChargeDockPacketBuilder::BuildFramePacket(command, record, s_dwDockId, 1, 9);
+    return VRN::Zarn::ChargeDockPacketBuilder::BuildFramePacket(command, record, dwDockId, 1, 9);
 }
 
-QByteArray DeviceHeartbeatFrame(quint8 byBays)
+QByteArray DeviceHeartbeatFrame(quint8 byBays, quint32 dwDockId)
 {
     DockPayload::DeviceHeartbeat_t heartbeat;
     heartbeat.sName = QStringLiteral("Dock");
     heartbeat.byBayCount = byBays;
     heartbeat.abyFirmwareVersion = {1, 2, 3, 4};
-    return DockFrame(Command_e::DeviceHeartbeat, DockPayload::RawDeviceHeartbeat_t(heartbeat).ToBytes());
+    return DockFrame(Command_e::DeviceHeartbeat, DockPayload::RawDeviceHeartbeat_t(heartbeat).ToBytes(), dwDockId);
 }
 
-QByteArray BayHeartbeatFrame(quint8 byBay)
+QByteArray BayHeartbeatFrame(quint8 byBay, quint32 dwDockId)
 {
     DockPayload::BayHeartbeat_t heartbeat;
     heartbeat.byVersion = ChargeDockDevicePayload::s_byBayHeartbeatVersion;
@@ -103,7 +102,7 @@ QByteArray BayHeartbeatFrame(quint8 byBay)
     heartbeat.byBatterySoc = static_cast<quint8>(byBay % 100);
     heartbeat.wBatteryVoltage = 3800;
     heartbeat.wHeartbeatCounter = 5;
-    return DockFrame(Command_e::BayHeartbeat, DockPayload::RawBayHeartbeat_t(heartbeat).ToBytes());
+    return DockFrame(Command_e::BayHeartbeat, DockPayload::RawBayHeartbeat_t(heartbeat).ToBytes(), dwDockId);
 }
 
 void Apply(VRN::Zarn::ChargeDockDevice& dock, const QByteArray& frame)
@@ -117,18 +116,20 @@ void Apply(VRN::Zarn::ChargeDockDevice& dock, const QByteArray& frame)
 // and then one bay heartbeat of each bay, in microseconds each.
 void DockRow(quint8 byBays)
 {
-    const QByteArray deviceFrame = DeviceHeartbeatFrame(byBays);
-    QList<QByteArray> bayFrames;
-    for (int nBay = 0; nBay < byBays; ++nBay)
-    {
-        bayFrames.append(BayHeartbeatFrame(static_cast<quint8>(nBay)));
-    }
     QList<qint64> deviceRuns;
     QList<qint64> bayRuns;
     for (int nRun = 0; nRun < s_nRuns; ++nRun)
     {
-        VRN::Zarn::CorvidChargeDockDevice dock(
-            QSharedPointer<VRN::DummyConnector>::create(QString::number(s_dwDockId)), nullptr);
+        // Every dock has its own id, as the connectors of one process must.
+        const quint32 dwDockId = 1000u * byBays + static_cast<quint32>(nRun);
+        const QByteArray deviceFrame = DeviceHeartbeatFrame(byBays, dwDockId);
+        QList<QByteArray> bayFrames;
+        for (int nBay = 0; nBay < byBays; ++nBay)
+        {
+            bayFrames.append(BayHeartbeatFrame(static_cast<quint8>(nBay), dwDockId));
+        }
+        VRN::Zarn::CorvidChargeDockDevice dock(QSharedPointer<VRN::DummyConnector>::create(QString::number(dwDockId)),
+                                               nullptr);
         QElapsedTimer clock;
         clock.start();
         Apply(dock, deviceFrame);
@@ -198,7 +199,7 @@ int main(int argc, char** argv)
     QList<qint64> noiseRuns;
     for (int nRun = 0; nRun < 3; ++nRun)
     {
-        noiseRuns.append(static_cast<qint64>(TerminalNoiseMs(noise) * 1000.0));
+        noiseRuns.append(static_cast<qint64>(TerminalNoiseMs(noise) * 1e6));
     }
     std::printf("terminal noise: median %.1f ms\n", MedianUs(noiseRuns) / 1000.0);
     return 0;
