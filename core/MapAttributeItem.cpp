@@ -1,5 +1,6 @@
 #include "core/MapAttributeItem.h"
 
+#include "core/NestedMapAttributeItem.h"
 #include "core/Utils.h"
 
 #include <QDateTime>
@@ -398,6 +399,7 @@ QVariant MapAttributeItem::SetSubItemValue(const QString& sSubItem, const QVaria
     {
         it.value() = candidate;
         bChanged = true;
+        NotifyOwnerOfIdChange(sSubItem);
     }
     SyncRequestTimer();
     return m_SubItems.value(sSubItem);
@@ -479,6 +481,18 @@ void MapAttributeItem::OnRequestTimeout()
     if (bChanged)
     {
         EmitUpdated();
+    }
+}
+
+void MapAttributeItem::NotifyOwnerOfIdChange(const QString& sSubItem) const
+{
+    if (sSubItem != SubItem::sValue || m_sName != Item::sId)
+    {
+        return;
+    }
+    if (auto* pOwner = qobject_cast<NestedMapAttributeItem*>(parent()))
+    {
+        pOwner->NotifyIdChanged();
     }
 }
 

@@ -107,6 +107,8 @@ private:
     // the request pending (a request, a raw dictionary, a merge or a copy).
     void SyncRequestTimer();
     void EmitUpdated();
+    // A map list finds its maps by id: the map holding an "id" item learns when its value changes.
+    void NotifyOwnerOfIdChange(const QString& sSubItem) const;
 
     const QString m_sName;
     SubItemMap_t m_SubItems;

@@ -5,6 +5,22 @@
 namespace VRN
 {
 
+namespace
+{
+
+// Like a search from the front of the list, the table finds the first map of each id.
+void IndexIfFirst(QHash<QString, MapListAttributeItem::NestedMapPtr_t>& mapsById,
+                  const MapListAttributeItem::NestedMapPtr_t& pNestedMap)
+{
+    const QString sId = pNestedMap->GetId();
+    if (!mapsById.contains(sId))
+    {
+        mapsById.insert(sId, pNestedMap);
+    }
+}
+
+} // namespace
+
 MapListAttributeItem::MapListAttributeItem(const QString& sName)
     : m_sName(sName)
 {
@@ -32,14 +48,29 @@ QList<MapListAttributeItem::NestedMapPtr_t> MapListAttributeItem::GetMapListIter
 
 MapListAttributeItem::NestedMapPtr_t MapListAttributeItem::GetNestedMap(const QString& sId) const
 {
+    return MapsById().value(sId);
+}
+
+const QHash<QString, MapListAttributeItem::NestedMapPtr_t>& MapListAttributeItem::MapsById() const
+{
+    if (!m_fMapsByIdStale)
+    {
+        return m_MapsById;
+    }
+    m_MapsById.clear();
+    m_MapsById.reserve(m_NestedMaps.size());
     for (const NestedMapPtr_t& pNestedMap : m_NestedMaps)
     {
-        if (pNestedMap->GetId() == sId)
-        {
-            return pNestedMap;
-        }
+        IndexIfFirst(m_MapsById, pNestedMap);
     }
-    return {};
+    m_fMapsByIdStale = false;
+    return m_MapsById;
+}
+
+void MapListAttributeItem::OnNestedMapIdChanged()
+{
+    m_fMapsByIdStale = true;
+    m_MapsById.clear();
 }
 
 bool MapListAttributeItem::AddNestedMap(const NestedMapPtr_t& pNestedMap)
@@ -49,6 +80,10 @@ bool MapListAttributeItem::AddNestedMap(const NestedMapPtr_t& pNestedMap)
         return false;
     }
     m_NestedMaps.append(pNestedMap);
+    if (!m_fMapsByIdStale)
+    {
+        IndexIfFirst(m_MapsById, pNestedMap);
+    }
     pNestedMap->AttachToOwner(this);
     connect(pNestedMap.data(), &NestedMapAttributeItem::NestedMapAttributeItemUpdated, this,
             &MapListAttributeItem::OnNestedMapAttributeItemUpdated);
@@ -71,18 +106,17 @@ bool MapListAttributeItem::AddNestedMap(const QVariantMap& raw)
 
 bool MapListAttributeItem::RemoveNestedMap(const QString& sId)
 {
-    for (qsizetype i = 0; i < m_NestedMaps.size(); ++i)
+    const NestedMapPtr_t pNestedMap = GetNestedMap(sId);
+    if (pNestedMap.isNull())
     {
-        if (m_NestedMaps.at(i)->GetId() != sId)
-        {
-            continue;
-        }
-        const NestedMapPtr_t pNestedMap = m_NestedMaps.takeAt(i);
-        disconnect(pNestedMap.data(), nullptr, this, nullptr);
-        pNestedMap->DetachFromOwner();
-        return true;
+        return false;
     }
-    return false;
+    m_NestedMaps.removeOne(pNestedMap);
+    // A later map of the same id, if any, is the one found from now on.
+    OnNestedMapIdChanged();
+    disconnect(pNestedMap.data(), nullptr, this, nullptr);
+    pNestedMap->DetachFromOwner();
+    return true;
 }
 
 QStringList MapListAttributeItem::GetIdsList() const

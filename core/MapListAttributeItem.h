@@ -2,6 +2,7 @@
 
 #include "core/AttributeItem.h"
 
+#include <QHash>
 #include <QStringList>
 
 namespace VRN
@@ -10,7 +11,9 @@ namespace VRN
 class NestedMapAttributeItem;
 
 // A named, ordered list of nested maps told apart by their ids. It relays a change inside one
-// of its maps with the pair (list name, map id) put in front of the path.
+// of its maps with the pair (list name, map id) put in front of the path. Maps are found by id
+// through a table of the first map of each id, so a dock's hundreds of bays are found, built and
+// updated in constant time each.
 class MapListAttributeItem : public AttributeItem
 {
     Q_OBJECT
@@ -31,6 +34,9 @@ public:
     bool RemoveNestedMap(const QString& sId);
     QStringList GetIdsList() const;
     QVariant Convert() const override;
+    // Told by a map of this list whose id may have changed: the table is built again when next
+    // needed.
+    void OnNestedMapIdChanged();
 
 Q_SIGNALS:
     void MapListAttributeItemUpdated(const NestedItems_t& nestedItems, const QString& sItem,
@@ -41,8 +47,14 @@ public Q_SLOTS:
                                          const SubItemMap_t& subItemMap);
 
 private:
+    const QHash<QString, NestedMapPtr_t>& MapsById() const;
+
     const QString m_sName;
     QList<NestedMapPtr_t> m_NestedMaps;
+    // The first map of each id; empty and stale until next needed after an id changed or a map
+    // left the list.
+    mutable QHash<QString, NestedMapPtr_t> m_MapsById;
+    mutable bool m_fMapsByIdStale = false;
 };
 
 } // namespace VRN

@@ -2,7 +2,6 @@
 
 #include "core/Utils.h"
 
-#include <QHash>
 
 namespace VRN
 {
@@ -14,8 +13,6 @@ const QString s_sItemExists = QStringLiteral("A map attribute item with the give
 const QString s_sListExists = QStringLiteral("A map list attribute item with the given identifier already exists");
 const QString s_sItemNotFound = QStringLiteral("No map attribute item with the given identifier could be found");
 const QString s_sInvalidRawType = QStringLiteral("The raw attribute dictionary contains an invalid QVariant type.");
-
-constexpr qsizetype s_nDirectSearchLimit = 16;
 
 // The id a nested map rebuilt from this dictionary has.
 QString RawId(const QVariantMap& raw)
@@ -109,6 +106,14 @@ QString NestedMapAttributeItem::SetId(const QString& sId)
     return pId->SetValue(sId, false, bChanged).toString();
 }
 
+void NestedMapAttributeItem::NotifyIdChanged()
+{
+    if (auto* pList = qobject_cast<MapListAttributeItem*>(parent()))
+    {
+        pList->OnNestedMapIdChanged();
+    }
+}
+
 bool NestedMapAttributeItem::AddMapItem(const QString& sName, const QString& sAttributeType,
                                         const ValueType_e& valueType)
 {
@@ -174,6 +179,10 @@ bool NestedMapAttributeItem::AddChild(const QString& sName, const AttributeItem:
     }
     m_Items.insert(sName, pChild);
     pChild->AttachToOwner(this);
+    if (sName == MapAttributeItem::Item::sId)
+    {
+        NotifyIdChanged();
+    }
     return true;
 }
 
@@ -201,6 +210,10 @@ bool NestedMapAttributeItem::RemoveItem(const QString& sName)
         return false;
     }
     ReleaseChild(pChild);
+    if (sName == MapAttributeItem::Item::sId)
+    {
+        NotifyIdChanged();
+    }
     return true;
 }
 
@@ -224,6 +237,7 @@ void NestedMapAttributeItem::Update(const QVariantMap& raw, bool bClear)
         {
             ReleaseChild(pChild);
         }
+        NotifyIdChanged();
     }
     for (auto it = raw.cbegin(); it != raw.cend(); ++it)
     {
@@ -282,39 +296,18 @@ void NestedMapAttributeItem::UpdateMapList(const QString& sName, const QVariantL
         AddMapList(sName, rawList);
         return;
     }
-    // A raw map's id is read from the dictionary itself, and a long list is searched through one
-    // table per merge, so a merge costs as much as the list and the dictionary hold, however
-    // long the list or deep the nesting. Short lists are searched directly.
-    const bool fIndexed = pList->GetMapListIterator().size() + rawList.size() > s_nDirectSearchLimit;
-    QHash<QString, Ptr_t> mapsById;
-    if (fIndexed)
-    {
-        const QList<Ptr_t> maps = pList->GetMapListIterator();
-        for (const Ptr_t& pMap : maps)
-        {
-            // Like the direct search, the first map with an id is the one found.
-            if (!mapsById.contains(pMap->GetId()))
-            {
-                mapsById.insert(pMap->GetId(), pMap);
-            }
-        }
-    }
+    // A raw map's id is read from the dictionary itself, and the list finds a map by id in
+    // constant time, so a merge costs as much as the list and the dictionary hold.
     for (const QVariant& element : rawList)
     {
         const QVariantMap rawMap = element.toMap();
-        const QString sId = RawId(rawMap);
-        const Ptr_t pFound = fIndexed ? mapsById.value(sId) : pList->GetNestedMap(sId);
+        const Ptr_t pFound = pList->GetNestedMap(RawId(rawMap));
         if (pFound)
         {
             pFound->Update(rawMap, false);
             continue;
         }
-        const Ptr_t pBuilt = Ptr_t::create(rawMap);
-        pList->AddNestedMap(pBuilt);
-        if (fIndexed)
-        {
-            mapsById.insert(pBuilt->GetId(), pBuilt);
-        }
+        pList->AddNestedMap(Ptr_t::create(rawMap));
     }
 }
 

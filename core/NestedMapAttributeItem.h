@@ -33,6 +33,8 @@ public:
 
     QString GetId() const;
     QString SetId(const QString& sId);
+    // Tells the list that holds this map, if any, that the map's id may have changed.
+    void NotifyIdChanged();
 
     bool AddMapItem(const QString& sName, const QString& sAttributeType, const ValueType_e& valueType);
     bool AddMapItem(const QString& sName, const QString& sAttributeType, const ValueType_e& valueType,

@@ -3,6 +3,7 @@
 #include <QDeadlineTimer>
 #include <QEventLoop>
 #include <QFile>
+#include <QHash>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QMessageLogger>
@@ -27,6 +28,29 @@ namespace VRN
 
 namespace
 {
+
+// Parsers match every candidate of a stream (each "$" of a terminal-mode stream) against one of a
+// few fixed patterns: compiling a pattern costs far more than matching it, so each thread keeps
+// the patterns it has compiled. The patterns come from the code, not from outside, so the cache
+// stays small; it is emptied should it ever reach its cap.
+constexpr qsizetype s_nMaxCompiledPatterns = 64;
+
+const QRegularExpression& CompiledPattern(const QString& sPattern)
+{
+    thread_local QHash<QString, QRegularExpression> t_Patterns;
+    auto it = t_Patterns.constFind(sPattern);
+    if (it != t_Patterns.constEnd())
+    {
+        return it.value();
+    }
+    if (t_Patterns.size() >= s_nMaxCompiledPatterns)
+    {
+        t_Patterns.clear();
+    }
+    QRegularExpression expression(sPattern, QRegularExpression::DotMatchesEverythingOption);
+    expression.optimize();
+    return t_Patterns.insert(sPattern, expression).value();
+}
 
 std::atomic<bool> s_fAboutToQuit{false};
 
@@ -313,8 +337,7 @@ int32_t Utils::Random(int32_t a, int32_t b)
 
 QStringList Utils::QMatch(const QString& sSubject, const QString& sPattern)
 {
-    const QRegularExpression expression(sPattern, QRegularExpression::DotMatchesEverythingOption);
-    const QRegularExpressionMatch match = expression.match(sSubject);
+    const QRegularExpressionMatch match = CompiledPattern(sPattern).match(sSubject);
     if (!match.hasMatch())
     {
         return {};

@@ -31,6 +31,8 @@ QVariantMap RawBay(const QString& sId, const QVariant& soc)
 
 } // namespace
 
+Q_DECLARE_METATYPE(std::function<void(VRN::Attributes&, VRN::MapListAttributeItem&)>)
+
 class NestedMapAttributesTest : public QObject
 {
     Q_OBJECT
@@ -290,6 +292,81 @@ private Q_SLOTS:
         QCOMPARE(spy.count(), 1);
         const NestedItems_t expected{{"bays", "4"}};
         QCOMPARE(spy.at(0).at(1).value<AttributeItem::ItemViewList_t>().first().nestedItems, expected);
+    }
+
+    // Maps are found through a table of ids; every way a map's id can change keeps the look-up
+    // right: the map answers to its new id only, and an earlier map of the same id still wins.
+    void LookUpByIdFollowsEveryChangeOfAnId_data()
+    {
+        using Change_t = std::function<void(Attributes&, MapListAttributeItem&)>;
+        QTest::addColumn<Change_t>("change");
+        QTest::addColumn<QStringList>("foundIds");
+        QTest::addColumn<QStringList>("missingIds");
+        const NestedItems_t bay1{{"bays", "1"}};
+        QTest::newRow("SetId") << Change_t([](Attributes&, MapListAttributeItem& list) {
+            list.GetNestedMap("1")->SetId("7");
+        }) << QStringList{"0", "7", "2"} << QStringList{"1"};
+        QTest::newRow("value of the id item") << Change_t([bay1](Attributes& tree, MapListAttributeItem&) {
+            tree.SetValue(bay1, MapAttributeItem::Item::sId, "7");
+        }) << QStringList{"0", "7", "2"} << QStringList{"1"};
+        QTest::newRow("sub-item of the id item") << Change_t([bay1](Attributes& tree, MapListAttributeItem&) {
+            tree.SetSubItemValue(bay1, MapAttributeItem::Item::sId, MapAttributeItem::Item::SubItem::sValue, "7");
+        }) << QStringList{"0", "7", "2"} << QStringList{"1"};
+        QTest::newRow("merge of a raw map") << Change_t([](Attributes&, MapListAttributeItem& list) {
+            list.GetNestedMap("1")->Update(RawBay("7", 5), false);
+        }) << QStringList{"0", "7", "2"} << QStringList{"1"};
+        QTest::newRow("clearing merge") << Change_t([](Attributes&, MapListAttributeItem& list) {
+            list.GetNestedMap("1")->Update(RawBay("7", 5), true);
+        }) << QStringList{"0", "7", "2"} << QStringList{"1"};
+        QTest::newRow("id item removed") << Change_t([bay1](Attributes& tree, MapListAttributeItem&) {
+            tree.RemoveItem(bay1, MapAttributeItem::Item::sId);
+        }) << QStringList{"0", "", "2"} << QStringList{"1"};
+        QTest::newRow("renamed to an earlier map's id") << Change_t([](Attributes&, MapListAttributeItem& list) {
+            list.GetNestedMap("2")->SetId("0");
+        }) << QStringList{"0", "1"} << QStringList{"2"};
+        QTest::newRow("earlier map renamed away") << Change_t([](Attributes&, MapListAttributeItem& list) {
+            list.AddNestedMap(RawBay("1", 9));
+            list.GetNestedMap("1")->SetId("5");
+        }) << QStringList{"0", "5", "1", "2"} << QStringList{};
+        QTest::newRow("first of two removed") << Change_t([](Attributes&, MapListAttributeItem& list) {
+            list.AddNestedMap(RawBay("1", 9));
+            list.RemoveNestedMap("1");
+        }) << QStringList{"0", "1", "2"} << QStringList{};
+    }
+
+    void LookUpByIdFollowsEveryChangeOfAnId()
+    {
+        QFETCH(std::function<void(Attributes&, MapListAttributeItem&)>, change);
+        QFETCH(QStringList, foundIds);
+        QFETCH(QStringList, missingIds);
+        Attributes tree;
+        for (const QString& sId : QStringList{"0", "1", "2"})
+        {
+            tree.AddStatus({{"bays", sId}}, QStringLiteral("soc"), AttributeItem::UnsignedInteger);
+        }
+        const MapListAttributeItem::Ptr_t pList = tree.GetMapList("bays");
+        QVERIFY(!pList->GetNestedMap("1").isNull());
+        change(tree, *pList);
+        for (const QString& sId : foundIds)
+        {
+            // The table's answer is what a search from the front of the list gives.
+            MapListAttributeItem::NestedMapPtr_t pFirst;
+            for (const MapListAttributeItem::NestedMapPtr_t& pMap : pList->GetMapListIterator())
+            {
+                if (pMap->GetId() == sId)
+                {
+                    pFirst = pMap;
+                    break;
+                }
+            }
+            QVERIFY2(!pFirst.isNull(), qPrintable(sId));
+            QCOMPARE(pList->GetNestedMap(sId), pFirst);
+        }
+        for (const QString& sId : missingIds)
+        {
+            QVERIFY2(pList->GetNestedMap(sId).isNull(), qPrintable(sId));
+        }
+        QCOMPARE(pList->GetIdsList().size(), pList->GetMapListIterator().size());
     }
 };
 
