@@ -191,6 +191,7 @@ MapAttributeItem::MapAttributeItem(const QString& sName, const QString& sAttribu
     : m_sName(sName)
 {
     BuildDefaultSubItems(sAttributeType, static_cast<uint32_t>(valueType), initialValue);
+    RefreshCachedSubItems();
 }
 
 MapAttributeItem::MapAttributeItem(const QString& sName, const QVariantMap& rawSubItems)
@@ -211,6 +212,7 @@ MapAttributeItem::MapAttributeItem(const QString& sName, const QVariantMap& rawS
         m_SubItems.insert(it.key(), it.value());
     }
     m_SubItems.insert(SubItem::sValueType, QVariant(dwValueType));
+    RefreshCachedSubItems();
     SyncRequestTimer();
 }
 
@@ -221,6 +223,7 @@ void MapAttributeItem::BuildDefaultSubItems(const QString& sAttributeType, uint3
 {
     m_SubItems.insert(SubItem::sAttributeType, QVariant(sAttributeType));
     m_SubItems.insert(SubItem::sValueType, QVariant(dwValueType));
+    RefreshCachedSubItems();
     m_SubItems.insert(SubItem::sValue, Validate(SubItem::sValue, ConvertToTypeNumber(dwValueType, initialValue)));
     if (sAttributeType != Item::AttributeType::sConfig)
     {
@@ -258,13 +261,13 @@ QVariant MapAttributeItem::Validate(const QString& sSubItem, const QVariant& val
     switch (GroupOf(nTypeId))
     {
     case NumberGroup_e::Signed:
-        return ValidateNumber<qlonglong>(value, m_SubItems);
+        return m_fHasLimits ? ValidateNumber<qlonglong>(value, m_SubItems) : value;
     case NumberGroup_e::Unsigned:
-        return ValidateNumber<qulonglong>(value, m_SubItems);
+        return m_fHasLimits ? ValidateNumber<qulonglong>(value, m_SubItems) : value;
     case NumberGroup_e::Real:
-        return ValidateNumber<double>(value, m_SubItems);
+        return m_fHasLimits ? ValidateNumber<double>(value, m_SubItems) : value;
     case NumberGroup_e::Text:
-        return ValidateText(value, m_SubItems);
+        return m_fHasLimits ? ValidateText(value, m_SubItems) : value;
     case NumberGroup_e::Unchecked:
         return value;
     case NumberGroup_e::Unknown:
@@ -306,12 +309,12 @@ QString MapAttributeItem::GetType() const
 
 uint32_t MapAttributeItem::GetValueType() const
 {
-    return m_SubItems.value(SubItem::sValueType).toUInt();
+    return m_dwValueType;
 }
 
 bool MapAttributeItem::IsTypeConfig() const
 {
-    return GetType() == Item::AttributeType::sConfig;
+    return m_fConfig;
 }
 
 bool MapAttributeItem::IsTypeProperty() const
@@ -333,8 +336,7 @@ AttributeItem::ValueType_e MapAttributeItem::GetSubItemValueType(const QString& 
 {
     if (sSubItem == SubItem::sValue || sSubItem == SubItem::sRequestedValue || sSubItem == SubItem::sFailedRequestValue)
     {
-        const uint32_t dwValueType = GetValueType();
-        return dwValueType > DateTime ? String : static_cast<ValueType_e>(dwValueType);
+        return m_dwValueType > DateTime ? String : static_cast<ValueType_e>(m_dwValueType);
     }
     const QVariant value = m_SubItems.value(sSubItem);
     switch (GroupOf(value.metaType().id()))
@@ -372,9 +374,11 @@ bool MapAttributeItem::AddSubItem(const QString& sSubItem, const ValueType_e& va
     if (sSubItem == SubItem::sValueType)
     {
         m_SubItems.insert(sSubItem, QVariant(value.toUInt()));
+        RefreshCachedSubItems(sSubItem);
         return true;
     }
     m_SubItems.insert(sSubItem, Validate(sSubItem, ConvertToValueType(valueType, value)));
+    RefreshCachedSubItems(sSubItem);
     SyncRequestTimer();
     return true;
 }
@@ -399,10 +403,12 @@ QVariant MapAttributeItem::SetSubItemValue(const QString& sSubItem, const QVaria
     {
         it.value() = candidate;
         bChanged = true;
+        RefreshCachedSubItems(sSubItem);
         NotifyOwnerOfIdChange(sSubItem);
     }
+    const QVariant stored = it.value();
     SyncRequestTimer();
-    return m_SubItems.value(sSubItem);
+    return stored;
 }
 
 QVariant MapAttributeItem::SetValue(const QVariant& value)
@@ -417,7 +423,7 @@ QVariant MapAttributeItem::SetValue(const QVariant& value, bool bEmit, bool& bCh
     bool bThisChanged = false;
     const QVariant previous = GetValue();
     const QVariant stored = SetSubItemValue(SubItem::sValue, value, bThisChanged);
-    if (stored != previous && IsTypeConfig())
+    if (m_fConfig && bThisChanged && stored != previous)
     {
         const QVariant requestedValue = m_SubItems.value(SubItem::sRequestedValue);
         if (!requestedValue.isNull() && stored == requestedValue)
@@ -484,6 +490,29 @@ void MapAttributeItem::OnRequestTimeout()
     }
 }
 
+void MapAttributeItem::RefreshCachedSubItems()
+{
+    m_dwValueType = m_SubItems.value(SubItem::sValueType).toUInt();
+    m_fConfig = m_SubItems.value(SubItem::sAttributeType).toString() == Item::AttributeType::sConfig;
+    m_fRequestPending = !m_SubItems.value(SubItem::sRequestedValue).isNull();
+    m_fHasLimits = false;
+    for (const QString& sLimit : {SubItem::sLengthMax, SubItem::sValueMax, SubItem::sValueMin, SubItem::sValueStep})
+    {
+        m_fHasLimits = m_fHasLimits || !m_SubItems.value(sLimit).isNull();
+    }
+}
+
+void MapAttributeItem::RefreshCachedSubItems(const QString& sSubItem)
+{
+    static const QStringList s_CachedSubItems{SubItem::sValueType, SubItem::sAttributeType,
+                                              SubItem::sRequestedValue, SubItem::sLengthMax,
+                                              SubItem::sValueMax, SubItem::sValueMin, SubItem::sValueStep};
+    if (s_CachedSubItems.contains(sSubItem))
+    {
+        RefreshCachedSubItems();
+    }
+}
+
 void MapAttributeItem::NotifyOwnerOfIdChange(const QString& sSubItem) const
 {
     if (sSubItem != SubItem::sValue || m_sName != Item::sId)
@@ -516,6 +545,10 @@ void MapAttributeItem::timerEvent(QTimerEvent* pEvent)
 
 void MapAttributeItem::SyncRequestTimer()
 {
+    if (!m_fRequestPending && !m_RequestTimer.isActive())
+    {
+        return;
+    }
     const bool bPending = !m_SubItems.value(SubItem::sRequestedValue).isNull();
     if (bPending && !m_RequestTimer.isActive())
     {

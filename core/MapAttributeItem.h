@@ -107,12 +107,22 @@ private:
     // the request pending (a request, a raw dictionary, a merge or a copy).
     void SyncRequestTimer();
     void EmitUpdated();
+    // Reads again the sub-items that every write consults (kind, value type, limits, pending
+    // request), after any of them was added or changed.
+    void RefreshCachedSubItems();
+    void RefreshCachedSubItems(const QString& sSubItem);
     // A map list finds its maps by id: the map holding an "id" item learns when its value changes.
     void NotifyOwnerOfIdChange(const QString& sSubItem) const;
 
     const QString m_sName;
     SubItemMap_t m_SubItems;
     QBasicTimer m_RequestTimer;
+    // Copies of what the sub-items say, kept by RefreshCachedSubItems, so that writing a value
+    // looks up no more sub-items than it changes.
+    uint32_t m_dwValueType = 0;
+    bool m_fConfig = false;
+    bool m_fHasLimits = false;
+    bool m_fRequestPending = false;
 };
 
 } // namespace VRN

@@ -1,5 +1,6 @@
 #include "devices/zarn/TransmitterDevice.h"
 
+#include "core/ResolvedItems.h"
 #include "core/Utils.h"
 #include "devices/zarn/TransmitterHeartbeatValues.h"
 #include "devices/zarn/TransmitterPacketBuilder.h"
@@ -185,19 +186,70 @@ const QStringList& UiFeatureItems()
     return s_Items;
 }
 
-// Views of the listed items that the values hold, in the list's order.
-ItemViewList_t ViewsOf(const QStringList& items, const QVariantMap& values)
+// The limits every heartbeat sets, in the order UpdateConfigConstraints gives them.
+const QStringList& ConstraintItems()
 {
-    ItemViewList_t views;
+    static const QStringList s_Items{
+        Item::sName,     Item::sPaPowerSelected,         Item::sFrequency,
+        Item::sFrequency, Item::sFrequency,              Item::sCompandingTableSelected,
+        Item::sLowFreqRolloffSelected, Item::sAudioMicGain, Item::sAudioMicGain,
+    };
+    return s_Items;
+}
+
+// The limits that never change, set with the first heartbeat.
+const QList<SubItemView_t>& FixedConstraints()
+{
+    static const QList<SubItemView_t> s_Views{
+        {Item::sSleepWakeInterval, SubItem::sValueMin, 1000},
+        {Item::sSleepWakeInterval, SubItem::sValueMax, 10000},
+        {Item::sSleepWakeDuration, SubItem::sValueMin, 50},
+        {Item::sSleepWakeDuration, SubItem::sValueMax, 50},
+        {Item::sRfModemChannel, SubItem::sValueMin, 0},
+        {Item::sRfModemChannel, SubItem::sValueMax, 15},
+        {Item::sPowerMode, SubItem::sValueMin, 0},
+        {Item::sPowerMode, SubItem::sValueMax, 4},
+        {Item::sMuteMode, SubItem::sValueMin, 0},
+        {Item::sMuteMode, SubItem::sValueMax, 1},
+        {Item::sPaPowerSelected, SubItem::sValueMin, 0},
+        {Item::sCompandingTableSelected, SubItem::sValueMin, 0},
+        {Item::sLowFreqRolloffSelected, SubItem::sValueMin, 0},
+    };
+    return s_Views;
+}
+
+QStringList ItemsOf(const QList<SubItemView_t>& views)
+{
+    QStringList items;
+    for (const SubItemView_t& view : views)
+    {
+        items.append(view.sItem);
+    }
+    return items;
+}
+
+// Where each listed item sits among a heartbeat's values; -1 for the items the device fills in
+// itself.
+QList<qsizetype> HeartbeatPositions(const QStringList& items)
+{
+    QList<qsizetype> positions;
     for (const QString& sItem : items)
     {
-        const auto found = values.constFind(sItem);
-        if (found != values.constEnd())
-        {
-            views.append(ItemView_t(sItem, found.value()));
-        }
+        positions.append(TransmitterHeartbeatValues::ItemNames().indexOf(sItem));
     }
-    return views;
+    return positions;
+}
+
+// The heartbeat's values of the listed items, by their positions; the device's own items empty.
+ResolvedItems::Values_t Pick(const QList<qsizetype>& positions, const TransmitterHeartbeatValues::Values_t& values)
+{
+    ResolvedItems::Values_t picked;
+    picked.reserve(positions.size());
+    for (const qsizetype nPosition : positions)
+    {
+        picked.append(nPosition < 0 ? std::nullopt : values.at(nPosition));
+    }
+    return picked;
 }
 
 bool IsProduct(quint8 byProductId, std::initializer_list<ProductId_e> products)
@@ -207,6 +259,41 @@ bool IsProduct(quint8 byProductId, std::initializer_list<ProductId_e> products)
 }
 
 } // namespace
+
+// Each group of items a heartbeat writes, in the order the heartbeat's update lists them.
+struct TransmitterDevice::HeartbeatItems_t
+{
+    explicit HeartbeatItems_t(const QSharedPointer<VRN::Attributes>& pTree)
+        : properties(pTree, {}, QStringList{Item::sIsSecured} + PropertyItems()),
+          versions(pTree, {}, ItemsOf(TransmitterHeartbeatValues::SubItemValues(Heartbeat_t()))),
+          fixedConstraints(pTree, {}, ItemsOf(FixedConstraints())),
+          constraints(pTree, {}, ConstraintItems()),
+          config(pTree, {}, ConfigItems()),
+          status(pTree, {}, StatusItems()),
+          propertyPositions(HeartbeatPositions(properties.GetNames())),
+          configPositions(HeartbeatPositions(config.GetNames())),
+          statusPositions(HeartbeatPositions(status.GetNames()))
+    {
+    }
+
+    // The position of an item the device fills in itself.
+    static qsizetype Own(const ResolvedItems& items, const QString& sItem) { return items.GetNames().indexOf(sItem); }
+
+    ResolvedItems properties;
+    ResolvedItems versions;
+    ResolvedItems fixedConstraints;
+    ResolvedItems constraints;
+    ResolvedItems config;
+    ResolvedItems status;
+    const QList<qsizetype> propertyPositions;
+    const QList<qsizetype> configPositions;
+    const QList<qsizetype> statusPositions;
+    const qsizetype nSecured = Own(properties, Item::sIsSecured);
+    const qsizetype nLinkId = Own(config, Item::sLinkId);
+    const qsizetype nLastHeartbeat = Own(status, Item::sLastHeartbeat);
+    const qsizetype nInControlRange = Own(status, Item::sInControlRange);
+    const qsizetype nInMonitorRange = Own(status, Item::sInMonitorRange);
+};
 
 void TransmitterDevice::SetRangeTimeout(uint32_t dwMilliseconds)
 {
@@ -223,7 +310,8 @@ TransmitterDevice::TransmitterDevice(const QSharedPointer<DummyConnector>& pConn
              pConnector ? pConnector->GetId() : QString()),
       m_pConnector(QSharedPointer<DummyConnector>::create(pConnector ? pConnector->GetId() : QString())),
       m_wLastHeartbeatCounter(0),
-      m_pInRangeTimer(new QTimer(this))
+      m_pInRangeTimer(new QTimer(this)),
+      m_pHeartbeatItems(std::make_unique<HeartbeatItems_t>(GetAttributes()))
 {
     // The timer is the device's child so that it follows the device to the controller's thread;
     // the shared pointer deletes it before the device's children are deleted.
@@ -374,7 +462,7 @@ void TransmitterDevice::ParseHeartbeatPayload(const QByteArray& payload, quint16
     }
     m_wLastHeartbeatCounter = heartbeat.wHeartbeatCounter;
 
-    const QVariantMap values = TransmitterHeartbeatValues::ItemValues(heartbeat);
+    const HeartbeatValues_t values = TransmitterHeartbeatValues::Values(heartbeat);
     ItemViewList_t changed = UpdateProperties(heartbeat, values, bSecured);
     changed += UpdateConfigConstraints(heartbeat.byProductId);
     changed += UpdateConfig(values, wLinkId);
@@ -393,50 +481,28 @@ bool TransmitterDevice::AcceptsHeartbeatCounter(quint16 wCounter) const
 }
 
 AttributeItem::ItemViewList_t TransmitterDevice::UpdateProperties(const Heartbeat_t& heartbeat,
-                                                                  const QVariantMap& values, bool bSecured)
+                                                                  const HeartbeatValues_t& values, bool bSecured)
 {
-    ItemViewList_t views{ItemView_t(Item::sIsSecured, bSecured)};
-    views += ViewsOf(PropertyItems(), values);
-    ItemViewList_t changed = GetAttributes()->SetValues(views, false);
-    changed += GetAttributes()->SetSubItemValues(TransmitterHeartbeatValues::SubItemValues(heartbeat), false);
+    HeartbeatItems_t& items = *m_pHeartbeatItems;
+    ResolvedItems::Values_t propertyValues = Pick(items.propertyPositions, values);
+    propertyValues[items.nSecured] = bSecured;
+    ItemViewList_t changed = items.properties.SetValues(propertyValues);
+    changed += items.versions.SetSubItemValues(TransmitterHeartbeatValues::SubItemValues(heartbeat));
     return changed;
 }
 
 AttributeItem::ItemViewList_t TransmitterDevice::UpdateConfigConstraints(quint8 byProductId)
 {
     const QSharedPointer<DeviceAttributes> pAttributes = GetAttributes();
-    QList<SubItemView_t> views;
+    ItemViewList_t changed;
     if (pAttributes->GetSubItemValue(Item::sMuteMode, SubItem::sValueMin).isNull())
     {
-        views += {
-            {Item::sSleepWakeInterval, SubItem::sValueMin, 1000},
-            {Item::sSleepWakeInterval, SubItem::sValueMax, 10000},
-            {Item::sSleepWakeDuration, SubItem::sValueMin, 50},
-            {Item::sSleepWakeDuration, SubItem::sValueMax, 50},
-            {Item::sRfModemChannel, SubItem::sValueMin, 0},
-            {Item::sRfModemChannel, SubItem::sValueMax, 15},
-            {Item::sPowerMode, SubItem::sValueMin, 0},
-            {Item::sPowerMode, SubItem::sValueMax, 4},
-            {Item::sMuteMode, SubItem::sValueMin, 0},
-            {Item::sMuteMode, SubItem::sValueMax, 1},
-            {Item::sPaPowerSelected, SubItem::sValueMin, 0},
-            {Item::sCompandingTableSelected, SubItem::sValueMin, 0},
-            {Item::sLowFreqRolloffSelected, SubItem::sValueMin, 0},
-        };
+        changed += m_pHeartbeatItems->fixedConstraints.SetSubItemValues(FixedConstraints());
     }
     // A limit of 0 would also cut the name such a transmitter reports to nothing; its name
     // cannot be set anyway, as no frame carries it.
     const bool bHasName =
         IsProduct(byProductId, {ProductId_e::Compact, ProductId_e::Full, ProductId_e::FullWithFrequencyAlloc});
-    views += {
-        {Item::sName, SubItem::sLengthMax, bHasName ? QVariant(s_nNameLength) : QVariant()},
-        {Item::sPaPowerSelected, SubItem::sValueMax, pAttributes->GetValue(Item::sPaPowerCount)},
-        {Item::sFrequency, SubItem::sValueMin, pAttributes->GetValue(Item::sFrequencyMin)},
-        {Item::sFrequency, SubItem::sValueMax, pAttributes->GetValue(Item::sFrequencyMax)},
-        {Item::sFrequency, SubItem::sValueStep, pAttributes->GetValue(Item::sFrequencyStep)},
-        {Item::sCompandingTableSelected, SubItem::sValueMax, 255},
-        {Item::sLowFreqRolloffSelected, SubItem::sValueMax, 255},
-    };
     QVariant micGainMin;
     QVariant micGainMax;
     if (IsProduct(byProductId, {ProductId_e::Compact}))
@@ -449,25 +515,38 @@ AttributeItem::ItemViewList_t TransmitterDevice::UpdateConfigConstraints(quint8 
         micGainMin = -12;
         micGainMax = 21;
     }
-    views += {{Item::sAudioMicGain, SubItem::sValueMin, micGainMin},
-              {Item::sAudioMicGain, SubItem::sValueMax, micGainMax}};
-    return pAttributes->SetSubItemValues(views, false);
+    // In the order of ConstraintItems().
+    const QList<SubItemView_t> views{
+        {Item::sName, SubItem::sLengthMax, bHasName ? QVariant(s_nNameLength) : QVariant()},
+        {Item::sPaPowerSelected, SubItem::sValueMax, pAttributes->GetValue(Item::sPaPowerCount)},
+        {Item::sFrequency, SubItem::sValueMin, pAttributes->GetValue(Item::sFrequencyMin)},
+        {Item::sFrequency, SubItem::sValueMax, pAttributes->GetValue(Item::sFrequencyMax)},
+        {Item::sFrequency, SubItem::sValueStep, pAttributes->GetValue(Item::sFrequencyStep)},
+        {Item::sCompandingTableSelected, SubItem::sValueMax, 255},
+        {Item::sLowFreqRolloffSelected, SubItem::sValueMax, 255},
+        {Item::sAudioMicGain, SubItem::sValueMin, micGainMin},
+        {Item::sAudioMicGain, SubItem::sValueMax, micGainMax},
+    };
+    changed += m_pHeartbeatItems->constraints.SetSubItemValues(views);
+    return changed;
 }
 
-AttributeItem::ItemViewList_t TransmitterDevice::UpdateConfig(const QVariantMap& values, quint16 wLinkId)
+AttributeItem::ItemViewList_t TransmitterDevice::UpdateConfig(const HeartbeatValues_t& values, quint16 wLinkId)
 {
-    QVariantMap configValues = values;
-    configValues.insert(Item::sLinkId, wLinkId);
-    return GetAttributes()->SetValues(ViewsOf(ConfigItems(), configValues), false);
+    HeartbeatItems_t& items = *m_pHeartbeatItems;
+    ResolvedItems::Values_t configValues = Pick(items.configPositions, values);
+    configValues[items.nLinkId] = wLinkId;
+    return items.config.SetValues(configValues);
 }
 
-AttributeItem::ItemViewList_t TransmitterDevice::UpdateStatus(const QVariantMap& values)
+AttributeItem::ItemViewList_t TransmitterDevice::UpdateStatus(const HeartbeatValues_t& values)
 {
-    QVariantMap statusValues = values;
-    statusValues.insert(Item::sLastHeartbeat, QDateTime::currentDateTime());
-    statusValues.insert(Item::sInControlRange, true);
-    statusValues.insert(Item::sInMonitorRange, true);
-    return GetAttributes()->SetValues(ViewsOf(StatusItems(), statusValues), false);
+    HeartbeatItems_t& items = *m_pHeartbeatItems;
+    ResolvedItems::Values_t statusValues = Pick(items.statusPositions, values);
+    statusValues[items.nLastHeartbeat] = QDateTime::currentDateTime();
+    statusValues[items.nInControlRange] = true;
+    statusValues[items.nInMonitorRange] = true;
+    return items.status.SetValues(statusValues);
 }
 
 void TransmitterDevice::OnOutOfRange()

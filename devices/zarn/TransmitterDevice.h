@@ -8,6 +8,8 @@
 #include <QSharedPointer>
 
 #include <cstdint>
+#include <memory>
+#include <optional>
 
 class QTimer;
 
@@ -115,14 +117,16 @@ private:
         bool bSecured = false;
     };
 
+    using HeartbeatValues_t = QList<std::optional<QVariant>>;
+
     void UpdateRssi(const QString& sGatewayId, qint8 nRssi, quint8 byRfChannel);
     void ParseHeartbeatPayload(const QByteArray& payload, quint16 wLinkId, bool bSecured);
     bool AcceptsHeartbeatCounter(quint16 wCounter) const;
-    AttributeItem::ItemViewList_t UpdateProperties(const Heartbeat_t& heartbeat, const QVariantMap& values,
+    AttributeItem::ItemViewList_t UpdateProperties(const Heartbeat_t& heartbeat, const HeartbeatValues_t& values,
                                                    bool bSecured);
     AttributeItem::ItemViewList_t UpdateConfigConstraints(quint8 byProductId);
-    AttributeItem::ItemViewList_t UpdateConfig(const QVariantMap& values, quint16 wLinkId);
-    AttributeItem::ItemViewList_t UpdateStatus(const QVariantMap& values);
+    AttributeItem::ItemViewList_t UpdateConfig(const HeartbeatValues_t& values, quint16 wLinkId);
+    AttributeItem::ItemViewList_t UpdateStatus(const HeartbeatValues_t& values);
 
     void SetConfig(const AttributeItem::NestedItems_t& path, const QString& sItem, const QVariant& value,
                    quint16 wLinkId);
@@ -144,6 +148,9 @@ private:
     QSharedPointer<DummyConnector> m_pConnector;
     quint16 m_wLastHeartbeatCounter;
     QSharedPointer<QTimer> m_pInRangeTimer;
+    // The items a heartbeat writes, looked up in the tree once.
+    struct HeartbeatItems_t;
+    std::unique_ptr<HeartbeatItems_t> m_pHeartbeatItems;
 };
 
 } // namespace VRN::Zarn

@@ -18,6 +18,37 @@ constexpr quint32 s_dwSampleRate46875 = 46875;
 constexpr quint32 s_dwSampleRate48000 = 48000;
 constexpr quint32 s_dwRecordingDurationUnit = 5;
 
+// Collects the items' values in a fixed order, and their names when asked.
+class ValueList_t
+{
+public:
+    explicit ValueList_t(QStringList* pNames) : m_pNames(pNames) { m_Values.reserve(s_nReserved); }
+
+    void Add(const QString& sItem, std::optional<QVariant> value)
+    {
+        if (m_pNames != nullptr)
+        {
+            m_pNames->append(sItem);
+        }
+        m_Values.append(std::move(value));
+    }
+    void Add(const QString& sItem, std::nullopt_t) { Add(sItem, std::optional<QVariant>()); }
+    // Each value becomes the QVariant that it converts to implicitly.
+    template <typename T>
+    void Add(const QString& sItem, const T& value)
+    {
+        Add(sItem, std::optional<QVariant>(QVariant(value)));
+    }
+
+    TransmitterHeartbeatValues::Values_t Take() { return std::move(m_Values); }
+
+private:
+    static constexpr qsizetype s_nReserved = 80;
+
+    QStringList* m_pNames;
+    TransmitterHeartbeatValues::Values_t m_Values;
+};
+
 uint Field(quint32 dwWord, int nShift, quint32 dwMask)
 {
     return (dwWord >> nShift) & dwMask;
@@ -38,32 +69,32 @@ QString Dotted(std::initializer_list<quint8> parts)
     return texts.join(QLatin1Char('.'));
 }
 
-void AddStatusValues(const TransmitterHeartbeatValues::Heartbeat_t& h, QVariantMap& values)
+void AddStatusValues(const TransmitterHeartbeatValues::Heartbeat_t& h, ValueList_t& values)
 {
-    values.insert(Item::sPowerMode, Field(h.byStatusBits, 0, 3));
-    values.insert(Item::sMuteMode, Field(h.byStatusBits, 2, 1));
-    values.insert(Item::sChargeState, Field(h.byStatusBits, 3, 3));
-    values.insert(Item::sStatusLock, Field(h.byStatusBits, 5, 1));
-    values.insert(Item::sEncryptionEnabled, Field(h.byStatusBits, 6, 1));
+    values.Add(Item::sPowerMode, Field(h.byStatusBits, 0, 3));
+    values.Add(Item::sMuteMode, Field(h.byStatusBits, 2, 1));
+    values.Add(Item::sChargeState, Field(h.byStatusBits, 3, 3));
+    values.Add(Item::sStatusLock, Field(h.byStatusBits, 5, 1));
+    values.Add(Item::sEncryptionEnabled, Field(h.byStatusBits, 6, 1));
 }
 
-void AddRecorderValues(const TransmitterHeartbeatValues::Heartbeat_t& h, QVariantMap& values)
+void AddRecorderValues(const TransmitterHeartbeatValues::Heartbeat_t& h, ValueList_t& values)
 {
-    values.insert(Item::sHasRecorder, Field(h.wRecorder, 0, 1) != 0);
-    values.insert(Item::sRecordingMode, Field(h.wRecorder, 1, 7));
-    values.insert(Item::sIsJammed, Field(h.wRecorder, 4, 1) != 0);
-    values.insert(Item::sFrameRate, Field(h.wRecorder, 5, 7));
-    values.insert(Item::sSampleRate, Field(h.wRecorder, 8, 7));
-    values.insert(Item::sMemoryStatus, Field(h.wRecorder, 11, 7));
-    values.insert(Item::sTimeCodeDisplay,
+    values.Add(Item::sHasRecorder, Field(h.wRecorder, 0, 1) != 0);
+    values.Add(Item::sRecordingMode, Field(h.wRecorder, 1, 7));
+    values.Add(Item::sIsJammed, Field(h.wRecorder, 4, 1) != 0);
+    values.Add(Item::sFrameRate, Field(h.wRecorder, 5, 7));
+    values.Add(Item::sSampleRate, Field(h.wRecorder, 8, 7));
+    values.Add(Item::sMemoryStatus, Field(h.wRecorder, 11, 7));
+    values.Add(Item::sTimeCodeDisplay,
                   TransmitterHeartbeatValues::TimeCodeDisplay(h.dwSamplesSinceMidnight, Field(h.wRecorder, 8, 7)));
     const quint32 dwDuration = h.wRecordingDuration * s_dwRecordingDurationUnit;
-    values.insert(Item::sRecordingDuration, dwDuration);
-    values.insert(Item::sRecordingDurationDisplay, Utils::FormatDuration(dwDuration));
-    values.insert(Item::sRecordingHoursRemaining, h.byRecordingHoursRemaining);
+    values.Add(Item::sRecordingDuration, dwDuration);
+    values.Add(Item::sRecordingDurationDisplay, Utils::FormatDuration(dwDuration));
+    values.Add(Item::sRecordingHoursRemaining, h.byRecordingHoursRemaining);
 }
 
-void AddUiValues(const TransmitterHeartbeatValues::Heartbeat_t& h, QVariantMap& values)
+void AddUiValues(const TransmitterHeartbeatValues::Heartbeat_t& h, ValueList_t& values)
 {
     const UiType_e uiType = static_cast<UiType_e>(h.byUiType);
     QVariant onOffButtonMode, heartbeatLedEnabled, statusLedBrightness, audioLedsMode, auxButtonMode, auxLedsEnabled;
@@ -72,93 +103,125 @@ void AddUiValues(const TransmitterHeartbeatValues::Heartbeat_t& h, QVariantMap& 
     QVariant statusLedBrightnessSupported, audioLedsSupported, auxButtonAvailable, auxButtonType;
     Payload::ParseUiFeatureMaskProperties(uiType, h.dwUiFeatureMask, statusLedBrightnessSupported,
                                           audioLedsSupported, auxButtonAvailable, auxButtonType);
-    values.insert(Item::sOnOffButtonMode, onOffButtonMode);
-    values.insert(Item::sHeartbeatLedEnabled, heartbeatLedEnabled);
-    values.insert(Item::sStatLedBrightness, statusLedBrightness);
-    values.insert(Item::sAudioLedsMode, audioLedsMode);
-    values.insert(Item::sAuxButtonMode, auxButtonMode);
-    values.insert(Item::sAuxLedsEnabled, auxLedsEnabled);
-    values.insert(Item::sStatLedBrightnessSupported, statusLedBrightnessSupported);
-    values.insert(Item::sAudioLedsSupported, audioLedsSupported);
-    values.insert(Item::sAuxButtonAvailable, auxButtonAvailable);
-    values.insert(Item::sAuxButtonType, auxButtonType);
-    values.insert(Item::sCachedUiFeatureMask, h.dwUiFeatureMask);
+    values.Add(Item::sOnOffButtonMode, onOffButtonMode);
+    values.Add(Item::sHeartbeatLedEnabled, heartbeatLedEnabled);
+    values.Add(Item::sStatLedBrightness, statusLedBrightness);
+    values.Add(Item::sAudioLedsMode, audioLedsMode);
+    values.Add(Item::sAuxButtonMode, auxButtonMode);
+    values.Add(Item::sAuxLedsEnabled, auxLedsEnabled);
+    values.Add(Item::sStatLedBrightnessSupported, statusLedBrightnessSupported);
+    values.Add(Item::sAudioLedsSupported, audioLedsSupported);
+    values.Add(Item::sAuxButtonAvailable, auxButtonAvailable);
+    values.Add(Item::sAuxButtonType, auxButtonType);
+    values.Add(Item::sCachedUiFeatureMask, h.dwUiFeatureMask);
 }
 
-void AddFrequencyAllocValues(const TransmitterHeartbeatValues::Heartbeat_t& h, QVariantMap& values)
+void AddFrequencyAllocValues(const TransmitterHeartbeatValues::Heartbeat_t& h, ValueList_t& values)
 {
     if (!IsProduct(h, ProductId_e::FullWithFrequencyAlloc) || h.wFrequencyAllocGroupId == 0)
     {
+        values.Add(Item::sFrequencyAllocGroupId, std::nullopt);
+        values.Add(Item::sCachedFrequencyAllocFeatureMask, std::nullopt);
+        values.Add(Item::sFrequencyAllocLicenceExemptOnly, std::nullopt);
         return;
     }
     QVariant licenceExemptOnly;
     Payload::ParseFrequencyAllocFeatureMask(h.byFrequencyAllocFeatureMask, licenceExemptOnly);
-    values.insert(Item::sFrequencyAllocGroupId, h.wFrequencyAllocGroupId);
-    values.insert(Item::sCachedFrequencyAllocFeatureMask, h.byFrequencyAllocFeatureMask);
-    values.insert(Item::sFrequencyAllocLicenceExemptOnly, licenceExemptOnly);
+    values.Add(Item::sFrequencyAllocGroupId, h.wFrequencyAllocGroupId);
+    values.Add(Item::sCachedFrequencyAllocFeatureMask, h.byFrequencyAllocFeatureMask);
+    values.Add(Item::sFrequencyAllocLicenceExemptOnly, licenceExemptOnly);
+}
+
+void Collect(const TransmitterHeartbeatValues::Heartbeat_t& h, ValueList_t& values)
+{
+    values.Add(Item::sProductId, h.byProductId);
+    values.Add(Item::sFirmwareVersion, TransmitterHeartbeatValues::FirmwareVersionText(h));
+    values.Add(Item::sHardwareVersion, Dotted({h.byHardwareMajor, h.byHardwareMinor}));
+    values.Add(Item::sBatteryVoltage, h.wBatteryVoltage);
+    values.Add(Item::sResetCode, h.byResetCode);
+    values.Add(Item::sHardwareFeatures, h.byHardwareFeatures);
+    values.Add(Item::sAudioMicGain, h.nAudioMicGain);
+    values.Add(Item::sRfModemChannel, h.byRfModemChannel);
+    values.Add(Item::sRfModemPowerInner, h.byRfModemPowerInner);
+    values.Add(Item::sLedEnable, h.byLedEnable);
+    values.Add(Item::sSleepWakeInterval, h.wSleepWakeInterval);
+    values.Add(Item::sSleepWakeDuration, h.wSleepWakeDuration);
+    values.Add(Item::sFrequency, h.dwFrequency);
+    values.Add(Item::sFrequencyMin, h.dwFrequencyMin);
+    values.Add(Item::sFrequencyMax, h.dwFrequencyMax);
+    values.Add(Item::sFrequencyStep, h.wFrequencyStep);
+    values.Add(Item::sGroupMask, h.dwGroupMask);
+    values.Add(Item::sPaPowerCount, h.byPaPowerCount);
+    values.Add(Item::sPaPowerSelected, h.byPaPowerSelected);
+    values.Add(Item::sPaPowerLevel1, h.abyPaPowerLevels[0]);
+    values.Add(Item::sPaPowerLevel2, h.abyPaPowerLevels[1]);
+    values.Add(Item::sPaPowerLevel3, h.abyPaPowerLevels[2]);
+    values.Add(Item::sPaPowerLevel4, h.abyPaPowerLevels[3]);
+    values.Add(Item::sPaPowerLevel5, h.abyPaPowerLevels[4]);
+    values.Add(Item::sCompandingTableAvailable, h.byCompandingTableAvailable);
+    values.Add(Item::sCompandingTableSelected, h.byCompandingTableSelected);
+    values.Add(Item::sName, h.sName);
+    values.Add(Item::sUiType, h.byUiType);
+    values.Add(Item::sBatteryStateOfCharge, h.byBatteryStateOfCharge);
+    values.Add(Item::sBatteryAverageCurrent, h.nBatteryAverageCurrent);
+    values.Add(Item::sBatteryTemperature, TransmitterHeartbeatValues::BatteryTemperature(h.nBatteryTemperature));
+    values.Add(Item::sBatteryAveragePower, h.wBatteryAveragePower);
+    values.Add(Item::sBatteryDesignedCapacity, h.wBatteryDesignedCapacity);
+    values.Add(Item::sBatteryFullAvailableCapacity, h.wBatteryFullAvailableCapacity);
+    values.Add(Item::sBatteryRemainingCapacity, h.wBatteryRemainingCapacity);
+    values.Add(Item::sRfModemPowerOuter, h.byRfModemPowerOuter);
+    values.Add(Item::sHeartbeatCounter, h.wHeartbeatCounter);
+    values.Add(Item::sMcuTemperature, h.nMcuTemperature);
+    values.Add(Item::sFaultCounter, h.byFaultCounter);
+    values.Add(Item::sLowFreqRolloffSelected, Field(h.byLowFreqRolloff, 0, 7));
+    values.Add(Item::sLowFreqRolloffAvailable, Field(h.byLowFreqRolloff, 3, 0x1F));
+    values.Add(Item::sTimeCodeJammersAvailable, Field(h.byJammer, 0, 0xF));
+    values.Add(Item::sActiveJammers, Field(h.byJammer, 4, 0xF));
+    values.Add(Item::sTimeCodeAutoForgetWhenIdle, h.byTimeCodeAutoForget);
+    values.Add(Item::sSamplesSinceMidnight, h.dwSamplesSinceMidnight);
+    values.Add(Item::sTimeCodeUserBits, h.dwTimeCodeUserBits);
+    values.Add(Item::sFirmwareSideVersion, h.byFirmwareSideVersion != 0
+                                               ? std::optional<QVariant>(QString::number(h.byFirmwareSideVersion))
+                                               : std::nullopt);
+    AddStatusValues(h, values);
+    AddRecorderValues(h, values);
+    AddUiValues(h, values);
+    AddFrequencyAllocValues(h, values);
 }
 
 } // namespace
 
 QVariantMap TransmitterHeartbeatValues::ItemValues(const Heartbeat_t& h)
 {
-    QVariantMap values{
-        {Item::sProductId, h.byProductId},
-        {Item::sFirmwareVersion, FirmwareVersionText(h)},
-        {Item::sHardwareVersion, Dotted({h.byHardwareMajor, h.byHardwareMinor})},
-        {Item::sBatteryVoltage, h.wBatteryVoltage},
-        {Item::sResetCode, h.byResetCode},
-        {Item::sHardwareFeatures, h.byHardwareFeatures},
-        {Item::sAudioMicGain, h.nAudioMicGain},
-        {Item::sRfModemChannel, h.byRfModemChannel},
-        {Item::sRfModemPowerInner, h.byRfModemPowerInner},
-        {Item::sLedEnable, h.byLedEnable},
-        {Item::sSleepWakeInterval, h.wSleepWakeInterval},
-        {Item::sSleepWakeDuration, h.wSleepWakeDuration},
-        {Item::sFrequency, h.dwFrequency},
-        {Item::sFrequencyMin, h.dwFrequencyMin},
-        {Item::sFrequencyMax, h.dwFrequencyMax},
-        {Item::sFrequencyStep, h.wFrequencyStep},
-        {Item::sGroupMask, h.dwGroupMask},
-        {Item::sPaPowerCount, h.byPaPowerCount},
-        {Item::sPaPowerSelected, h.byPaPowerSelected},
-        {Item::sPaPowerLevel1, h.abyPaPowerLevels[0]},
-        {Item::sPaPowerLevel2, h.abyPaPowerLevels[1]},
-        {Item::sPaPowerLevel3, h.abyPaPowerLevels[2]},
-        {Item::sPaPowerLevel4, h.abyPaPowerLevels[3]},
-        {Item::sPaPowerLevel5, h.abyPaPowerLevels[4]},
-        {Item::sCompandingTableAvailable, h.byCompandingTableAvailable},
-        {Item::sCompandingTableSelected, h.byCompandingTableSelected},
-        {Item::sName, h.sName},
-        {Item::sUiType, h.byUiType},
-        {Item::sBatteryStateOfCharge, h.byBatteryStateOfCharge},
-        {Item::sBatteryAverageCurrent, h.nBatteryAverageCurrent},
-        {Item::sBatteryTemperature, BatteryTemperature(h.nBatteryTemperature)},
-        {Item::sBatteryAveragePower, h.wBatteryAveragePower},
-        {Item::sBatteryDesignedCapacity, h.wBatteryDesignedCapacity},
-        {Item::sBatteryFullAvailableCapacity, h.wBatteryFullAvailableCapacity},
-        {Item::sBatteryRemainingCapacity, h.wBatteryRemainingCapacity},
-        {Item::sRfModemPowerOuter, h.byRfModemPowerOuter},
-        {Item::sHeartbeatCounter, h.wHeartbeatCounter},
-        {Item::sMcuTemperature, h.nMcuTemperature},
-        {Item::sFaultCounter, h.byFaultCounter},
-        {Item::sLowFreqRolloffSelected, Field(h.byLowFreqRolloff, 0, 7)},
-        {Item::sLowFreqRolloffAvailable, Field(h.byLowFreqRolloff, 3, 0x1F)},
-        {Item::sTimeCodeJammersAvailable, Field(h.byJammer, 0, 0xF)},
-        {Item::sActiveJammers, Field(h.byJammer, 4, 0xF)},
-        {Item::sTimeCodeAutoForgetWhenIdle, h.byTimeCodeAutoForget},
-        {Item::sSamplesSinceMidnight, h.dwSamplesSinceMidnight},
-        {Item::sTimeCodeUserBits, h.dwTimeCodeUserBits},
-    };
-    if (h.byFirmwareSideVersion != 0)
+    const Values_t values = Values(h);
+    const QStringList& names = ItemNames();
+    QVariantMap map;
+    for (qsizetype i = 0; i < values.size(); ++i)
     {
-        values.insert(Item::sFirmwareSideVersion, QString::number(h.byFirmwareSideVersion));
+        if (values.at(i).has_value())
+        {
+            map.insert(names.at(i), *values.at(i));
+        }
     }
-    AddStatusValues(h, values);
-    AddRecorderValues(h, values);
-    AddUiValues(h, values);
-    AddFrequencyAllocValues(h, values);
-    return values;
+    return map;
+}
+
+const QStringList& TransmitterHeartbeatValues::ItemNames()
+{
+    static const QStringList s_Names = [] {
+        QStringList names;
+        ValueList_t values(&names);
+        Collect(Heartbeat_t(), values);
+        return names;
+    }();
+    return s_Names;
+}
+
+TransmitterHeartbeatValues::Values_t TransmitterHeartbeatValues::Values(const Heartbeat_t& h)
+{
+    ValueList_t values(nullptr);
+    Collect(h, values);
+    return values.Take();
 }
 
 QList<AttributeItem::SubItemView_t> TransmitterHeartbeatValues::SubItemValues(const Heartbeat_t& h)

@@ -4,8 +4,11 @@
 #include "devices/zarn/TransmitterDevicePayload.h"
 
 #include <QList>
+#include <QStringList>
 #include <QVariant>
 #include <QVariantMap>
+
+#include <optional>
 
 namespace VRN::Zarn
 {
@@ -18,12 +21,19 @@ class TransmitterHeartbeatValues
 public:
     using Heartbeat_t = TransmitterDevicePayload::Packet::Payload::Heartbeat_t;
 
+    // A value per item of ItemNames(), at the same positions; no value where the heartbeat does
+    // not feed the item.
+    using Values_t = QList<std::optional<QVariant>>;
+
     TransmitterHeartbeatValues() = delete;
 
     // Item name -> value for every item the heartbeat feeds. "firmwareSideVersion" is missing
     // when the heartbeat carries 0 (the device keeps its value then); the three
     // frequency-allocation items are present only for product 4 with a non-zero group id.
     static QVariantMap ItemValues(const Heartbeat_t& heartbeat);
+    // The same by position, for a device that writes the items it looked up once.
+    static const QStringList& ItemNames();
+    static Values_t Values(const Heartbeat_t& heartbeat);
     // "major", "minor" and "revision" of "firmwareVersion" and of "hardwareVersion".
     static QList<AttributeItem::SubItemView_t> SubItemValues(const Heartbeat_t& heartbeat);
 
