@@ -6,6 +6,7 @@
 #include <QDateTime>
 #include <QTimerEvent>
 
+#include <array>
 #include <atomic>
 #include <cmath>
 #include <optional>
@@ -147,9 +148,29 @@ bool CanConvert(const QVariant& value, QMetaType target)
     return value.isValid() && QMetaType::canConvert(value.metaType(), target);
 }
 
+// Stores the candidate when it differs from the sub-item's value; true when it did.
+bool Store(MapAttributeItem::SubItemMap_t::iterator it, const QVariant& candidate)
+{
+    if (it.value() == candidate)
+    {
+        return false;
+    }
+    it.value() = candidate;
+    return true;
+}
+
 // Value types above the known ones are stored as text, like String.
 QVariant ConvertToTypeNumber(uint32_t dwValueType, const QVariant& value)
 {
+    static const std::array<int, 7> s_TargetTypes{QMetaType::UnknownType, QMetaType::Int,  QMetaType::UInt,
+                                                  QMetaType::Double,      QMetaType::QString, QMetaType::Bool,
+                                                  QMetaType::QDateTime};
+    // A value that has the type already converts to itself.
+    if (dwValueType < s_TargetTypes.size() && dwValueType != AttributeItem::Variant &&
+        value.typeId() == s_TargetTypes.at(dwValueType))
+    {
+        return value;
+    }
     switch (dwValueType)
     {
     case AttributeItem::Variant:
@@ -399,9 +420,8 @@ QVariant MapAttributeItem::SetSubItemValue(const QString& sSubItem, const QVaria
     }
     const QVariant candidate =
         value.isNull() ? QVariant() : Validate(sSubItem, ConvertToValueType(GetSubItemValueType(sSubItem), value));
-    if (it.value() != candidate)
+    if (Store(it, candidate))
     {
-        it.value() = candidate;
         bChanged = true;
         RefreshCachedSubItems(sSubItem);
         NotifyOwnerOfIdChange(sSubItem);
@@ -419,11 +439,26 @@ QVariant MapAttributeItem::SetValue(const QVariant& value)
 
 QVariant MapAttributeItem::SetValue(const QVariant& value, bool bEmit, bool& bChanged)
 {
+    // Devices write dozens of values with every heartbeat: the value is found once and stored
+    // as SetSubItemValue would store it.
+    auto it = m_SubItems.find(SubItem::sValue);
+    if (it == m_SubItems.end())
+    {
+        Utils::LogDebug({s_sSubItemMissing, SubItem::sValue});
+        return QVariant();
+    }
+    const QVariant previous = it.value();
+    const QVariant candidate =
+        value.isNull() ? QVariant() : Validate(SubItem::sValue, ConvertToValueType(GetSubItemValueType(SubItem::sValue), value));
+    if (!Store(it, candidate))
+    {
+        return previous;
+    }
+    NotifyOwnerOfIdChange(SubItem::sValue);
+    const QVariant stored = it.value();
     // A flag of this call alone: the caller's flag may already be set by earlier calls.
-    bool bThisChanged = false;
-    const QVariant previous = GetValue();
-    const QVariant stored = SetSubItemValue(SubItem::sValue, value, bThisChanged);
-    if (m_fConfig && bThisChanged && stored != previous)
+    bool bThisChanged = true;
+    if (m_fConfig)
     {
         const QVariant requestedValue = m_SubItems.value(SubItem::sRequestedValue);
         if (!requestedValue.isNull() && stored == requestedValue)
@@ -431,13 +466,10 @@ QVariant MapAttributeItem::SetValue(const QVariant& value, bool bEmit, bool& bCh
             SetSubItemValue(SubItem::sRequestedValue, QVariant(), bThisChanged);
         }
     }
-    if (bThisChanged)
+    bChanged = true;
+    if (bEmit)
     {
-        bChanged = true;
-        if (bEmit)
-        {
-            EmitUpdated();
-        }
+        EmitUpdated();
     }
     return stored;
 }

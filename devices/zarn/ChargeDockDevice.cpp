@@ -2,6 +2,7 @@
 
 #include "core/ChargeDockAttributes.h"
 #include "core/MapAttributeItem.h"
+#include "core/ResolvedItems.h"
 #include "core/SharedChild.h"
 #include "core/Utils.h"
 #include "devices/zarn/ChargeDockHeartbeatValues.h"
@@ -77,6 +78,32 @@ const QStringList s_BayStatus{BayItem::sBayState,
 
 std::mutex s_TimeoutsLock;
 ChargeDockDevice::Timeouts_t s_Timeouts;
+
+// Where each listed bay item sits among a bay heartbeat's values; -1 for "lastHeartbeat", which
+// the device fills in itself.
+QList<qsizetype> BayPositions(const QStringList& items)
+{
+    QList<qsizetype> positions;
+    for (const QString& sItem : items)
+    {
+        positions.append(ChargeDockHeartbeatValues::BayItemNames().indexOf(sItem));
+    }
+    return positions;
+}
+
+// The heartbeat's values of the listed bay items by their positions, the device's own value
+// where the heartbeat has none.
+ResolvedItems::Values_t PickBayValues(const QList<qsizetype>& positions, const QVariantList& values,
+                                      const QVariant& ownValue)
+{
+    ResolvedItems::Values_t picked;
+    picked.reserve(positions.size());
+    for (const qsizetype nPosition : positions)
+    {
+        picked.append(nPosition < 0 ? ownValue : values.at(nPosition));
+    }
+    return picked;
+}
 
 ItemViewList_t Views(const NestedItems_t& path, const QStringList& items, const QVariantMap& values)
 {
@@ -397,6 +424,20 @@ void ChargeDockDevice::ApplyDeviceHeartbeat(const QByteArray& record, quint16 wL
     Q_EMIT AttributesUpdated(GetFamily(), GetId(), changes);
 }
 
+struct ChargeDockDevice::BayItems_t
+{
+    BayItems_t(const QSharedPointer<VRN::Attributes>& pTree, const NestedItems_t& path)
+        : properties(pTree, path, s_BayProperties),
+          config(pTree, path, s_BayConfig),
+          status(pTree, path, s_BayStatus)
+    {
+    }
+
+    ResolvedItems properties;
+    ResolvedItems config;
+    ResolvedItems status;
+};
+
 void ChargeDockDevice::ApplyBayHeartbeat(const QByteArray& record)
 {
     const quint8 byVersion = record.isEmpty() ? 0 : static_cast<quint8>(record.at(0));
@@ -407,15 +448,27 @@ void ChargeDockDevice::ApplyBayHeartbeat(const QByteArray& record)
         return;
     }
     const Payload::BayHeartbeat_t heartbeat = Payload::DecodeBayHeartbeat(record);
-    const NestedItems_t path = ChargeDockHeartbeatValues::BayPath(heartbeat);
-    QVariantMap values = ChargeDockHeartbeatValues::BayItemValues(heartbeat);
-    values.insert(BayItem::sLastHeartbeat, QDateTime::currentDateTime());
-    const QSharedPointer<DeviceAttributes> pAttributes = GetAttributes();
+    static const QList<qsizetype> s_PropertyPositions = BayPositions(s_BayProperties);
+    static const QList<qsizetype> s_ConfigPositions = BayPositions(s_BayConfig);
+    static const QList<qsizetype> s_StatusPositions = BayPositions(s_BayStatus);
+    const QVariantList values = ChargeDockHeartbeatValues::BayValues(heartbeat);
+    const QVariant now = QDateTime::currentDateTime();
+    BayItems_t& items = BayItemsOf(heartbeat);
 
-    ItemViewList_t changes = pAttributes->SetValues(Views(path, s_BayProperties, values), false);
-    changes += pAttributes->SetValues(Views(path, s_BayConfig, values), false);
-    changes += pAttributes->SetValues(Views(path, s_BayStatus, values), false);
+    ItemViewList_t changes = items.properties.SetValues(PickBayValues(s_PropertyPositions, values, now));
+    changes += items.config.SetValues(PickBayValues(s_ConfigPositions, values, now));
+    changes += items.status.SetValues(PickBayValues(s_StatusPositions, values, now));
     Q_EMIT AttributesUpdated(GetFamily(), GetId(), changes);
+}
+
+ChargeDockDevice::BayItems_t& ChargeDockDevice::BayItemsOf(const Payload::BayHeartbeat_t& heartbeat)
+{
+    std::shared_ptr<BayItems_t>& pItems = m_BayItems[heartbeat.byBayIndex];
+    if (!pItems)
+    {
+        pItems = std::make_shared<BayItems_t>(GetAttributes(), ChargeDockHeartbeatValues::BayPath(heartbeat));
+    }
+    return *pItems;
 }
 
 void ChargeDockDevice::AddBayMaps(quint32 dwBayCount)

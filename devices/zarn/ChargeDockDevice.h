@@ -3,8 +3,12 @@
 #include "devices/ExternalDevicePayload.h"
 #include "devices/serial/Crc16Device.h"
 #include "devices/zarn/ChargeDockAddressBook.h"
+#include "devices/zarn/ChargeDockDevicePayload.h"
+
+#include <QHash>
 
 #include <atomic>
+#include <memory>
 
 class QTimer;
 
@@ -96,6 +100,8 @@ private:
     bool IsNeighbourFrame(const QByteArray& frame) const;
     void ApplyDeviceHeartbeat(const QByteArray& record, quint16 wLinkId);
     void ApplyBayHeartbeat(const QByteArray& record);
+    struct BayItems_t;
+    BayItems_t& BayItemsOf(const ChargeDockDevicePayload::Packet::Payload::BayHeartbeat_t& heartbeat);
     // Adds the maps of bays the dock reports and the tree lacks; bays are never removed.
     void AddBayMaps(quint32 dwBayCount);
     QByteArray BuildConfigFrame(const AttributeItem::NestedItems_t& path, const QString& sItem,
@@ -114,6 +120,8 @@ private:
     QString m_sBookAddress;
     quint32 m_dwBookDockId = 0;
     quint32 m_dwBayMapCount = 0;
+    // The items each bay's heartbeats write, looked up in the tree once.
+    QHash<quint8, std::shared_ptr<BayItems_t>> m_BayItems;
 };
 
 } // namespace VRN::Zarn

@@ -89,39 +89,91 @@ QList<AttributeItem::SubItemView_t> ChargeDockHeartbeatValues::DeviceSubItemValu
 
 QVariantMap ChargeDockHeartbeatValues::BayItemValues(const BayHeartbeat_t& h)
 {
+    const QVariantList values = BayValues(h);
+    const QStringList& names = BayItemNames();
+    QVariantMap map;
+    for (qsizetype i = 0; i < values.size(); ++i)
+    {
+        map.insert(names.at(i), values.at(i));
+    }
+    return map;
+}
+
+const QStringList& ChargeDockHeartbeatValues::BayItemNames()
+{
+    static const QStringList s_Names{
+        BayItem::sBayState,
+        BayItem::sChargeRate,
+        BayItem::sDischargeRate,
+        BayItem::sMode,
+        BayItem::sStorageSoc,
+        BayItem::sCycleTarget,
+        BayItem::sErrors,
+        BayItem::sCyclesCompleted,
+        BayItem::sAvgCycleChargeTime,
+        BayItem::sAvgCycleDischargeTime,
+        BayItem::sBatterySoc,
+        BayItem::sBatteryVoltage,
+        BayItem::sBatteryCurrent,
+        BayItem::sBatteryTemp,
+        BayItem::sBatteryCycles,
+        BayItem::sBatterySerialNumber,
+        BayItem::sBatteryFullCapacity,
+        BayItem::sBatteryDesignCapacity,
+        BayItem::sBatteryTimeToFull,
+        BayItem::sBatteryTimeToEmpty,
+        BayItem::sHeartbeatCounter,
+        BayItem::sHasRecordingSupport,
+        BayItem::sIsJammed,
+        BayItem::sJammerActive,
+        BayItem::sSamplesSinceMidnight,
+        BayItem::sSampleRate,
+        BayItem::sFrameRate,
+        BayItem::sUserBits,
+        BayItem::sAutoForgetWhenIdleHours,
+        BayItem::sMemoryStatus,
+        BayItem::sHoursRemaining,
+        BayItem::sTimeCodeDisplay,
+    };
+    return s_Names;
+}
+
+// In the order of BayItemNames().
+QVariantList ChargeDockHeartbeatValues::BayValues(const BayHeartbeat_t& h)
+{
     return {
-        {BayItem::sBayState, h.byBayState},
-        {BayItem::sChargeRate, h.wChargeRate},
-        {BayItem::sDischargeRate, h.wDischargeRate},
-        {BayItem::sMode, h.byMode},
-        {BayItem::sStorageSoc, h.byStorageSoc},
-        {BayItem::sCycleTarget, h.wCycleTarget},
-        {BayItem::sErrors, ErrorList(h.dwErrors)},
-        {BayItem::sCyclesCompleted, h.wCyclesCompleted},
-        {BayItem::sAvgCycleChargeTime, h.dwAvgCycleChargeTime},
-        {BayItem::sAvgCycleDischargeTime, h.dwAvgCycleDischargeTime},
-        {BayItem::sBatterySoc, h.byBatterySoc},
-        {BayItem::sBatteryVoltage, h.wBatteryVoltage},
-        {BayItem::sBatteryCurrent, h.nBatteryCurrent},
-        {BayItem::sBatteryTemp, h.nBatteryTemp},
-        {BayItem::sBatteryCycles, BatteryCycles(h.wBatteryCycles)},
-        {BayItem::sBatterySerialNumber, h.dwBatterySerialNumber},
-        {BayItem::sBatteryFullCapacity, h.wBatteryFullCapacity},
-        {BayItem::sBatteryDesignCapacity, h.wBatteryDesignCapacity},
-        {BayItem::sBatteryTimeToFull, h.wBatteryTimeToFull},
-        {BayItem::sBatteryTimeToEmpty, h.wBatteryTimeToEmpty},
-        {BayItem::sHeartbeatCounter, h.wHeartbeatCounter},
-        {BayItem::sHasRecordingSupport, h.bHasRecordingSupport},
-        {BayItem::sIsJammed, h.bIsJammed},
-        {BayItem::sJammerActive, h.bJammerActive},
-        {BayItem::sSamplesSinceMidnight, h.dwSamplesSinceMidnight},
-        {BayItem::sSampleRate, h.dwSampleRate},
-        {BayItem::sFrameRate, h.byFrameRate},
-        {BayItem::sUserBits, QStringLiteral("%1").arg(h.dwUserBits, 8, 16, QLatin1Char('0')).toUpper()},
-        {BayItem::sAutoForgetWhenIdleHours, h.byAutoForgetWhenIdleHours},
-        {BayItem::sMemoryStatus, h.byMemoryStatus},
-        {BayItem::sHoursRemaining, h.byHoursRemaining},
-        {BayItem::sTimeCodeDisplay, TimeCodeDisplay(h.dwSamplesSinceMidnight, h.dwSampleRate)},
+        h.byBayState,
+        h.wChargeRate,
+        h.wDischargeRate,
+        h.byMode,
+        h.byStorageSoc,
+        h.wCycleTarget,
+        ErrorList(h.dwErrors),
+        h.wCyclesCompleted,
+        h.dwAvgCycleChargeTime,
+        h.dwAvgCycleDischargeTime,
+        h.byBatterySoc,
+        h.wBatteryVoltage,
+        h.nBatteryCurrent,
+        h.nBatteryTemp,
+        BatteryCycles(h.wBatteryCycles),
+        h.dwBatterySerialNumber,
+        h.wBatteryFullCapacity,
+        h.wBatteryDesignCapacity,
+        h.wBatteryTimeToFull,
+        h.wBatteryTimeToEmpty,
+        h.wHeartbeatCounter,
+        h.bHasRecordingSupport,
+        h.bIsJammed,
+        h.bJammerActive,
+        h.dwSamplesSinceMidnight,
+        h.dwSampleRate,
+        h.byFrameRate,
+        QStringLiteral("%1").arg(h.dwUserBits, 8, 16, QLatin1Char('0')).toUpper(),
+        h.byAutoForgetWhenIdleHours,
+        h.byMemoryStatus,
+        h.byHoursRemaining,
+        TimeCodeDisplay(h.dwSamplesSinceMidnight, h.dwSampleRate),
     };
 }
 

@@ -28,6 +28,9 @@ public:
 
     // Item name -> value of the bay items a bay heartbeat feeds, "lastHeartbeat" aside.
     static QVariantMap BayItemValues(const BayHeartbeat_t& heartbeat);
+    // The same by position, for a device that writes the items it looked up once.
+    static const QStringList& BayItemNames();
+    static QVariantList BayValues(const BayHeartbeat_t& heartbeat);
     // Where the bay's items live: the "bays" list, the decimal bay index.
     static AttributeItem::NestedItems_t BayPath(const BayHeartbeat_t& heartbeat);
 
