@@ -461,10 +461,13 @@ void GatewayDevice::UpdateFirmwareVersionAttribute()
     const auto part = [&](const QString& sSubItem) {
         return pAttributes->GetSubItemValue(Item::sFirmwareVersion, sSubItem).toString();
     };
-    QStringList parts{part(SubItem::sMajor), part(SubItem::sMinor)};
-    if (!part(SubItem::sRevision).isEmpty())
+    // Always four parts, as packages name their versions: a part the gateway cannot report (the
+    // revision of a firmware without terminal mode) reads 0.
+    QStringList parts;
+    for (const QString& sSubItem : {SubItem::sMajor, SubItem::sMinor, SubItem::sRevision, SubItem::sBuild})
     {
-        parts << part(SubItem::sRevision) << part(SubItem::sBuild);
+        const QString sPart = part(sSubItem);
+        parts << (sPart.isEmpty() ? s_VersionSegmentDefault : sPart);
     }
     pAttributes->SetValue(Item::sFirmwareVersion, parts.join(VRN::Attributes::sVersionSeparator));
 }
@@ -808,7 +811,7 @@ bool GatewayDevice::RequestFirmwareUpdate(const QString& sPackageId)
     // must not strand it in the bootloader.
     if (!m_Image.Open(m_pPacketController->GetApplicationBinary(sPackageId, s_sUpdateMainTarget)))
     {
-        Utils::LogWarning({s_sFwImageNotSendable, GetId(), sPackageId});
+        Utils::LogWarning({s_sFwImageNotSendable, GetId(), PacketExtractor::PacketIdText(sPackageId)});
         SetUpdateStatus(false, QVariant(), QStringList{s_sFwImageNotSendable});
         return false;
     }
