@@ -461,13 +461,18 @@ void GatewayDevice::UpdateFirmwareVersionAttribute()
     const auto part = [&](const QString& sSubItem) {
         return pAttributes->GetSubItemValue(Item::sFirmwareVersion, sSubItem).toString();
     };
-    // Always four parts, as packages name their versions: a part the gateway cannot report (the
-    // revision of a firmware without terminal mode) reads 0.
-    QStringList parts;
-    for (const QString& sSubItem : {SubItem::sMajor, SubItem::sMinor, SubItem::sRevision, SubItem::sBuild})
+    QStringList parts{part(SubItem::sMajor), part(SubItem::sMinor)};
+    // A firmware without terminal mode has no revision to read: it reads 0, so the text has the
+    // four parts packages name their versions with. With terminal mode the revision is read
+    // apart; while it is unknown the text keeps two parts and matches no package.
+    const bool fRevisionPending = part(SubItem::sRevision).isEmpty() && GetValue(Item::sHasTerminalMode).toBool();
+    if (!fRevisionPending)
     {
-        const QString sPart = part(sSubItem);
-        parts << (sPart.isEmpty() ? s_VersionSegmentDefault : sPart);
+        for (const QString& sSubItem : {SubItem::sRevision, SubItem::sBuild})
+        {
+            const QString sPart = part(sSubItem);
+            parts << (sPart.isEmpty() ? s_VersionSegmentDefault : sPart);
+        }
     }
     pAttributes->SetValue(Item::sFirmwareVersion, parts.join(VRN::Attributes::sVersionSeparator));
 }

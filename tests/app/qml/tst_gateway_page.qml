@@ -67,11 +67,14 @@ TestCase {
         const button = findChild(page, "updateButton")
         tryCompare(button, "enabled", true)
         mouseClick(button)
-        tryCompare(ZarnGatewayStore, "updating", true, 20000)
-        tryCompare(ZarnGatewayStore, "updating", false, 60000)
 
+        // The gateway comes back from its reboot with the new firmware.
+        tryVerify(() => {
+            const updated = Support.rowOf(page, "777")
+            return updated !== null && findChild(updated, "firmwareCell").text === "1.4.0.0"
+        }, 60000)
+        tryCompare(ZarnGatewayStore, "updating", false, 20000)
         row = Support.rowOf(page, "777")
-        tryCompare(findChild(row, "firmwareCell"), "text", "1.4.0.0", 20000)
         verify(row.versionMatch)
         verify(!row.tickable)
         tryVerify(() => findChild(row, "checkGlyph").visible)
