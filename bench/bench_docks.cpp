@@ -99,7 +99,6 @@ bool MeasurePoint(int nDocks, bool fOwnAddresses, int nSeconds, Point_t& point)
                 fOwnAddresses ? "own addresses" : "one address", static_cast<double>(finding.elapsed()) / 1000.0,
                 100.0 * point.dController, 100.0 * point.dPeers, LoadAverage().constData());
     std::fflush(stdout);
-    controller.PrepareToQuit();
     if (!fAllKept)
     {
         std::printf("FAILED: docks were lost while they kept sending\n");

@@ -93,8 +93,6 @@ bool MeasurePoint(int nTransmitters, int nSeconds, Point_t& point)
                 nTransmitters, 100.0 * point.dHost, 100.0 * point.dPeers, point.dFramesPerSecond, point.dFrameUs,
                 LoadAverage().constData());
     std::fflush(stdout);
-    gateways.PrepareToQuit();
-    transmitters.PrepareToQuit();
     if (nFrames == 0)
     {
         std::printf("FAILED: no relayed frame reached the transmitter controller\n");
