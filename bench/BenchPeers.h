@@ -1,8 +1,10 @@
 #pragma once
 
+#include "bench/BenchSimulation.h"
 #include "bench/BenchSupport.h"
 
 #include <QByteArray>
+#include <QElapsedTimer>
 #include <QProcess>
 #include <QStringList>
 
@@ -77,5 +79,31 @@ public:
 private:
     QProcess m_Process;
 };
+
+// CPU time of this process and of the peers over one stretch of wall time.
+struct Stretch_t
+{
+    double dWall = 0.0;
+    double dOwnCpu = 0.0;
+    double dPeersCpu = 0.0;
+
+    double OwnShare() const { return dOwnCpu / dWall; }
+    double PeersShare() const { return dPeersCpu / dWall; }
+};
+
+// Runs the event loop for the given time and measures both processes meanwhile.
+inline Stretch_t MeasureStretch(const PeersProcess& peers, int nSeconds)
+{
+    const CpuTime_t before = CpuSeconds();
+    const double dPeersBefore = peers.CpuSeconds();
+    QElapsedTimer wall;
+    wall.start();
+    RunFor(nSeconds * 1000);
+    Stretch_t stretch;
+    stretch.dWall = static_cast<double>(wall.nsecsElapsed()) / 1e9;
+    stretch.dOwnCpu = (CpuSeconds() - before).Total();
+    stretch.dPeersCpu = peers.CpuSeconds() - dPeersBefore;
+    return stretch;
+}
 
 } // namespace VRN::Bench

@@ -14,11 +14,11 @@
 #include "bench/BenchSimulation.h"
 #include "bench/BenchSupport.h"
 #include "devices/zarn/CorvidChargeDockController.h"
+#include "tests/support/net/NamespaceAddresses.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QLoggingCategory>
-#include <QProcess>
 
 #include <array>
 #include <cstdio>
@@ -31,7 +31,6 @@ using namespace VRN::Bench;
 
 constexpr std::array<int, 4> s_xDocks{10, 25, 50, 100};
 constexpr int s_nMostDocks = 100;
-constexpr int s_nFirstOwnAddress = 101;
 constexpr int s_nDefaultSeconds = 20;
 constexpr int s_nWarmUpMs = 3000;
 constexpr int s_nPeersStartMs = 60000;
@@ -44,21 +43,6 @@ struct Point_t
     double dController = 0.0;
     double dPeers = 0.0;
 };
-
-// Gives the namespace's interface the docks' own addresses, 192.168.0.101 on.
-bool AddOwnAddresses()
-{
-    QByteArray commands;
-    for (int i = 0; i < s_nMostDocks; ++i)
-    {
-        commands += QStringLiteral("addr add 192.168.0.%1/24 dev vrn0\n").arg(s_nFirstOwnAddress + i).toUtf8();
-    }
-    QProcess ip;
-    ip.start(QStringLiteral("ip"), {QStringLiteral("-batch"), QStringLiteral("-")});
-    ip.write(commands);
-    ip.closeWriteChannel();
-    return ip.waitForFinished(30000) && ip.exitStatus() == QProcess::NormalExit && ip.exitCode() == 0;
-}
 
 // One point of the table; false when a dock was not found or lost.
 bool MeasurePoint(int nDocks, bool fOwnAddresses, int nSeconds, Point_t& point)
@@ -86,14 +70,9 @@ bool MeasurePoint(int nDocks, bool fOwnAddresses, int nSeconds, Point_t& point)
         return false;
     }
     RunFor(s_nWarmUpMs);
-    const CpuTime_t before = CpuSeconds();
-    const double dPeersBefore = peers.CpuSeconds();
-    QElapsedTimer wall;
-    wall.start();
-    RunFor(nSeconds * 1000);
-    const double dWall = static_cast<double>(wall.nsecsElapsed()) / 1e9;
-    point.dController = (CpuSeconds() - before).Total() / dWall;
-    point.dPeers = (peers.CpuSeconds() - dPeersBefore) / dWall;
+    const Stretch_t stretch = MeasureStretch(peers, nSeconds);
+    point.dController = stretch.OwnShare();
+    point.dPeers = stretch.PeersShare();
     const bool fAllKept = controller.GetDeviceIds().size() == nDocks;
     std::printf("%3d docks, %s: found in %.1f s, controller %.2f%%, peers %.1f%% of one core (load %s)\n", nDocks,
                 fOwnAddresses ? "own addresses" : "one address", static_cast<double>(finding.elapsed()) / 1000.0,
@@ -139,7 +118,8 @@ int main(int argc, char** argv)
     QLoggingCategory::setFilterRules(QStringLiteral("*.debug=false"));
     VRN::DeviceController::RegisterMetaTypes();
     const int nSeconds = SecondsArgument(argc, argv, s_nDefaultSeconds);
-    if (!AddOwnAddresses())
+    using VRN::Test::NamespaceAddresses;
+    if (!NamespaceAddresses::Add(QStringLiteral("vrn0"), NamespaceAddresses::Range(s_nMostDocks)))
     {
         std::printf("FAILED: the docks' own addresses could not be added\n");
         return 1;

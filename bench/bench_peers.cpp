@@ -11,6 +11,7 @@
 #include "simulation/ZarnSimulatedChargeDockController.h"
 #include "simulation/ZarnSimulatedGatewayController.h"
 #include "simulation/ZarnSimulatedTransmitterController.h"
+#include "tests/support/net/NamespaceAddresses.h"
 
 #include <QCoreApplication>
 #include <QLoggingCategory>
@@ -25,23 +26,16 @@ namespace
 
 constexpr int s_nGateways = 4;
 constexpr quint16 s_wFirstGatewayPort = 3022;
-constexpr int s_nFirstOwnAddress = 101;
-
-// The address of dock nIndex (from 0) when each dock has its own.
-QString OwnAddress(int nIndex)
-{
-    return QStringLiteral("192.168.0.%1").arg(s_nFirstOwnAddress + nIndex);
-}
-
 QList<QVariantMap> DockSettings(int nCount, bool fOwnAddresses)
 {
+    const QList<QHostAddress> addresses = VRN::Test::NamespaceAddresses::Range(nCount);
     QList<QVariantMap> settings;
     for (int i = 0; i < nCount; ++i)
     {
         QVariantMap dock{{"deviceId", QString::number(i + 1)}, {"networkInterface", "vrn0"}};
         if (fOwnAddresses)
         {
-            dock.insert("senderIp", OwnAddress(i));
+            dock.insert("senderIp", addresses.at(i).toString());
         }
         settings.append(dock);
     }

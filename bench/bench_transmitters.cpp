@@ -16,7 +16,6 @@
 #include "devices/zarn/TransmitterController.h"
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QLoggingCategory>
 
 #include <array>
@@ -76,18 +75,12 @@ bool MeasurePoint(int nTransmitters, int nSeconds, Point_t& point)
     }
     RunFor(s_nWarmUpMs);
     const qint64 nRelayedBefore = nRelayed;
-    const CpuTime_t before = CpuSeconds();
-    const double dPeersBefore = peers.CpuSeconds();
-    QElapsedTimer wall;
-    wall.start();
-    RunFor(nSeconds * 1000);
-    const double dWall = static_cast<double>(wall.nsecsElapsed()) / 1e9;
-    const double dHostCpu = (CpuSeconds() - before).Total();
+    const Stretch_t stretch = MeasureStretch(peers, nSeconds);
     const qint64 nFrames = nRelayed - nRelayedBefore;
-    point.dHost = dHostCpu / dWall;
-    point.dPeers = (peers.CpuSeconds() - dPeersBefore) / dWall;
-    point.dFramesPerSecond = static_cast<double>(nFrames) / dWall;
-    point.dFrameUs = nFrames > 0 ? 1e6 * dHostCpu / static_cast<double>(nFrames) : 0.0;
+    point.dHost = stretch.OwnShare();
+    point.dPeers = stretch.PeersShare();
+    point.dFramesPerSecond = static_cast<double>(nFrames) / stretch.dWall;
+    point.dFrameUs = nFrames > 0 ? 1e6 * stretch.dOwnCpu / static_cast<double>(nFrames) : 0.0;
     std::printf("%3d transmitters: host %.2f%%, peers %.1f%% of one core, %.0f frames/s, %.1f us per frame "
                 "(load %s)\n",
                 nTransmitters, 100.0 * point.dHost, 100.0 * point.dPeers, point.dFramesPerSecond, point.dFrameUs,

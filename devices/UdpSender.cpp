@@ -47,8 +47,9 @@ UdpSender::UdpSender(const Settings_t& settings) : m_Settings(settings)
         way.pSocket->setProxy(QNetworkProxy::NoProxy);
         if (!way.pSocket->bind(sender, m_Settings.wSenderPort))
         {
-            Utils::LogWarning({UdpConnector::s_sFailedToBoundUdpSender, way.pSocket->errorString(), m_Settings.sSenderIp,
-                               QString::number(m_Settings.wSenderPort), m_Settings.sConnectorId});
+            Utils::LogWarning({UdpConnector::s_sFailedToBoundUdpSender, way.pSocket->errorString(),
+                               m_Settings.sSenderIp, QString::number(m_Settings.wSenderPort),
+                               m_Settings.sConnectorId});
             continue;
         }
         // Linux gives a datagram sent through a named interface that interface's first address as
@@ -96,8 +97,9 @@ bool UdpSender::SendThrough(const Way_t& way, const QByteArray& bytes) const
     way.pSocket->flush();
     if (nWritten < 0)
     {
-        Utils::LogWarning({UdpConnector::s_sFailedToWrite, way.pSocket->errorString(), m_Settings.destination.toString(),
-                           QString::number(m_Settings.wDestinationPort), m_Settings.sConnectorId});
+        Utils::LogWarning({UdpConnector::s_sFailedToWrite, way.pSocket->errorString(),
+                           m_Settings.destination.toString(), QString::number(m_Settings.wDestinationPort),
+                           m_Settings.sConnectorId});
         return false;
     }
     if (nWritten < bytes.size())
