@@ -45,7 +45,13 @@ UdpSender::UdpSender(const Settings_t& settings) : m_Settings(settings)
         // Datagrams go straight onto the local network; asking the system for a proxy per datagram
         // would cost more than sending it.
         way.pSocket->setProxy(QNetworkProxy::NoProxy);
-        if (!way.pSocket->bind(sender, m_Settings.wSenderPort))
+        // Ways from one fixed address and port exist side by side.
+        QAbstractSocket::BindMode mode = QAbstractSocket::DefaultForPlatform;
+        if (!m_Settings.sSenderIp.isEmpty())
+        {
+            mode = QAbstractSocket::ShareAddress | QAbstractSocket::ReuseAddressHint;
+        }
+        if (!way.pSocket->bind(sender, m_Settings.wSenderPort, mode))
         {
             Utils::LogWarning({UdpConnector::s_sFailedToBoundUdpSender, way.pSocket->errorString(),
                                m_Settings.sSenderIp, QString::number(m_Settings.wSenderPort),
@@ -53,10 +59,10 @@ UdpSender::UdpSender(const Settings_t& settings) : m_Settings(settings)
             continue;
         }
         // Linux gives a datagram sent through a named interface that interface's first address as
-        // its source. A fixed sender address must stay the source (the peer answers it, and it may
-        // be a further address of the interface), so such a datagram leaves by the multicast
-        // interface of its socket, or by the way the routes give its bound address.
-        if (m_Settings.sSenderIp.isEmpty())
+        // its source. A fixed sender address must stay the source (the peer answers it), so only
+        // a datagram from that first address names its interface; one from a further address of
+        // the interface leaves by the socket's multicast interface, any other by the routes.
+        if (sender == Utils::GetLocalIpAddress(networkInterface))
         {
             way.nInterfaceIndex = networkInterface.index();
         }

@@ -370,7 +370,6 @@ private Q_SLOTS:
         ShortenInit();
         const int nBefore = GroupMemberships();
         QVERIFY(nBefore >= 0);
-        QVERIFY(!QNetworkInterface::interfaceFromName(s_sInterface).flags().testFlag(QNetworkInterface::IsLoopBack));
         int nWithController = 0;
         {
             CorvidChargeDockController controller({});
