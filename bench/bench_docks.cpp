@@ -73,16 +73,18 @@ bool MeasurePoint(int nDocks, bool fOwnAddresses, int nSeconds, Point_t& point)
     const Stretch_t stretch = MeasureStretch(peers, nSeconds);
     point.dController = stretch.OwnShare();
     point.dPeers = stretch.PeersShare();
-    const bool fAllKept = controller.GetDeviceIds().size() == nDocks;
+    const auto nKept = controller.GetDeviceIds().size();
     std::printf("%3d docks, %s: found in %.1f s, controller %.2f%%, peers %.1f%% of one core (load %s)\n", nDocks,
                 fOwnAddresses ? "own addresses" : "one address", static_cast<double>(finding.elapsed()) / 1000.0,
                 100.0 * point.dController, 100.0 * point.dPeers, LoadAverage().constData());
-    std::fflush(stdout);
-    if (!fAllKept)
+    if (nKept != nDocks)
     {
-        std::printf("FAILED: docks were lost while they kept sending\n");
+        // The figure stays in the table: a controller that falls behind loses docks that keep sending.
+        std::printf("FAILED: %lld of %d docks lost while they kept sending\n", static_cast<long long>(nDocks - nKept),
+                    nDocks);
     }
-    return fAllKept;
+    std::fflush(stdout);
+    return nKept == nDocks;
 }
 
 void PrintRow(const char* szWhat, const std::map<int, Point_t>& points, double Point_t::*pShare)
@@ -128,14 +130,12 @@ int main(int argc, char** argv)
 
     std::map<int, Point_t> own;
     std::map<int, Point_t> shared;
+    bool fAllKept = true;
     for (const bool fOwn : {true, false})
     {
         for (const int nDocks : s_xDocks)
         {
-            if (!MeasurePoint(nDocks, fOwn, nSeconds, fOwn ? own[nDocks] : shared[nDocks]))
-            {
-                return 1;
-            }
+            fAllKept = MeasurePoint(nDocks, fOwn, nSeconds, fOwn ? own[nDocks] : shared[nDocks]) && fAllKept;
         }
     }
     std::printf("\n| docks x 8 bays |");
@@ -151,5 +151,5 @@ int main(int argc, char** argv)
     std::printf("\n");
     Check("own addresses", own);
     Check("one address", shared);
-    return 0;
+    return fAllKept ? 0 : 1;
 }
