@@ -99,6 +99,11 @@ void PrintRow(const char* szWhat, const std::map<int, Point_t>& points, double P
 
 bool Check(const char* szLayout, const std::map<int, Point_t>& points)
 {
+    if (points.at(s_nMostDocks).dController <= 0.0 || points.at(s_xDocks.front()).dController <= 0.0)
+    {
+        std::printf("%s: not every point was measured: MISSED\n", szLayout);
+        return false;
+    }
     const double dGrowth = points.at(s_nMostDocks).dController / points.at(s_xDocks.front()).dController;
     const double dAt50 = points.at(50).dController;
     std::printf("%s: 100 docks cost %.1fx 10 docks (target at most %.0fx) %s; 50 docks %.2f%% (target under "
