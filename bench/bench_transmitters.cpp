@@ -1,107 +1,57 @@
-// Transmitters heard through gateways under a realistic load: 200 simulated transmitters whose
-// heartbeats 4 simulated gateways (on their own threads, ports 3022 to 3025) relay over TCP to a
-// gateway controller, wired to a transmitter controller as its owner wires it, all in one process.
-// It first runs the simulators alone, each gateway relaying to a client that only drains what it
-// gets, then the whole chain. It prints the process's CPU time (user and system, every thread)
-// over wall time as a share of one core for both runs, and the host's work per relayed frame in
-// microseconds: the CPU time the whole chain takes beyond the simulators, over the frames the
-// gateway controller handed on. The target is a total under 10%. It runs inside the private
+// Transmitters heard through gateways under a realistic load: 50, 100, 200 and 400 simulated
+// transmitters whose heartbeats 4 simulated gateways (ports 3022 to 3025) relay over TCP to a
+// gateway controller, wired to a transmitter controller as its owner wires it. The simulated
+// devices run in a separate process (bench_peers), so this process holds only the host's code.
+// For each count it prints the host's CPU time (user and system, every thread) over wall time as
+// a share of one core, the peers' share, and the host's work per relayed frame in microseconds:
+// the host's CPU time over the frames the gateway controller handed on. The targets are a share
+// at 400 at most 9 times that at 50, and under 60 us per frame. It runs inside the private
 // network namespace of tools/netns-run, starting itself through it when needed.
+//
+//   bench_transmitters [SECONDS]   how long each point is measured (20 s without it)
+#include "bench/BenchPeers.h"
 #include "bench/BenchSimulation.h"
 #include "bench/BenchSupport.h"
 #include "devices/zarn/GatewayController.h"
 #include "devices/zarn/TransmitterController.h"
-#include "simulation/ZarnSimulatedGatewayController.h"
-#include "simulation/ZarnSimulatedTransmitterController.h"
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QLoggingCategory>
 
+#include <array>
 #include <cstdio>
-#include <memory>
-#include <vector>
+#include <map>
 
 namespace
 {
 
-using VRN::Bench::CpuTime_t;
+using namespace VRN::Bench;
 
+constexpr std::array<int, 4> s_xTransmitters{50, 100, 200, 400};
 constexpr int s_nGateways = 4;
-constexpr int s_nTransmitters = 200;
-constexpr quint16 s_wFirstPort = 3022;
-constexpr int s_nDefaultSeconds = 60;
+constexpr int s_nDefaultSeconds = 20;
 constexpr int s_nWarmUpMs = 3000;
-constexpr int s_nSettleMs = 60000;
-constexpr double s_dTargetShare = 0.10;
+constexpr int s_nPeersStartMs = 60000;
+constexpr int s_nSettleMs = 120000;
+constexpr double s_dTargetGrowth = 9.0;
+constexpr double s_dTargetFrameUs = 60.0;
 
-struct Run_t
+struct Point_t
 {
-    double dWall = 0.0;
-    CpuTime_t cpu;
-
-    double Share() const { return cpu.Total() / dWall; }
+    double dHost = 0.0;
+    double dPeers = 0.0;
+    double dFramesPerSecond = 0.0;
+    double dFrameUs = 0.0;
 };
 
-// Measures the process over the given time; the load must have settled.
-Run_t Measure(int nSeconds)
+bool MeasurePoint(int nTransmitters, int nSeconds, Point_t& point)
 {
-    const CpuTime_t before = VRN::Bench::CpuSeconds();
-    QElapsedTimer wall;
-    wall.start();
-    VRN::Bench::RunFor(nSeconds * 1000);
-    Run_t run;
-    run.dWall = static_cast<double>(wall.nsecsElapsed()) / 1e9;
-    run.cpu = VRN::Bench::CpuSeconds() - before;
-    return run;
-}
-
-void Print(const char* szWhat, const Run_t& run)
-{
-    std::printf("%s: wall %.1f s, process CPU %.2f s (user %.2f s, system %.2f s): %.1f%% of one core\n", szWhat,
-                run.dWall, run.cpu.Total(), run.cpu.dUser, run.cpu.dSystem, 100.0 * run.Share());
-}
-
-} // namespace
-
-int main(int argc, char** argv)
-{
-    if (!VRN::Bench::IsInPrivateNetwork())
+    PeersProcess peers;
+    if (!peers.Start({QStringLiteral("transmitters"), QString::number(nTransmitters)}, s_nPeersStartMs))
     {
-        return VRN::Bench::RestartInPrivateNetwork(VRN_NETNS_RUN, argv);
+        std::printf("FAILED: the simulated gateways and transmitters did not start\n");
+        return false;
     }
-    QCoreApplication app(argc, argv);
-    QLoggingCategory::setFilterRules(QStringLiteral("*.debug=false"));
-    const int nSeconds = VRN::Bench::SecondsArgument(argc, argv, s_nDefaultSeconds);
-
-    auto pSimulatedGateways = QSharedPointer<VRN::Zarn::SimulatedGatewayController>::create();
-    auto pSimulatedTransmitters = QSharedPointer<VRN::Zarn::SimulatedTransmitterController>::create();
-    pSimulatedGateways->ConnectDevicePayloadAvailable(pSimulatedTransmitters);
-    const QList<QVariantMap> gatewaySettings = VRN::Bench::GatewaySettings(s_nGateways, s_wFirstPort);
-    const QList<QVariantMap> transmitterSettings = VRN::Bench::TransmitterSettings(s_nTransmitters);
-    const int nGateways = VRN::Bench::AddAll(*pSimulatedGateways, gatewaySettings);
-    const int nTransmitters = VRN::Bench::AddAll(*pSimulatedTransmitters, transmitterSettings);
-    std::printf("started: %d simulated gateways, %d simulated transmitters\n", nGateways, nTransmitters);
-    if (nGateways != s_nGateways || nTransmitters != s_nTransmitters)
-    {
-        std::printf("FAILED: not every simulated device started\n");
-        return 1;
-    }
-
-    // The simulators alone, relaying to clients that only drain.
-    Run_t simulators;
-    {
-        std::vector<std::unique_ptr<VRN::Bench::DrainingClient_t>> clients;
-        for (int i = 0; i < s_nGateways; ++i)
-        {
-            clients.push_back(std::make_unique<VRN::Bench::DrainingClient_t>(static_cast<quint16>(s_wFirstPort + i)));
-        }
-        VRN::Bench::RunFor(s_nWarmUpMs);
-        simulators = Measure(nSeconds);
-    }
-    Print("simulators alone", simulators);
-
-    // The whole chain.
     VRN::Zarn::GatewayController gateways(nullptr);
     VRN::Zarn::TransmitterController transmitters;
     qint64 nRelayed = 0;
@@ -113,37 +63,85 @@ int main(int argc, char** argv)
     QObject::connect(&transmitters, &VRN::DeviceController::DevicePayloadAvailable, &gateways,
                      &VRN::Zarn::GatewayController::RequestSendDevicePayload);
     gateways.StartScanner();
-    const bool bSettled = VRN::Bench::WaitFor(&transmitters, &VRN::DeviceController::DeviceAdded, s_nSettleMs, [&] {
-        return gateways.GetDeviceIds().size() == s_nGateways && transmitters.GetDeviceIds().size() == s_nTransmitters;
+    const bool fSettled = WaitFor(&transmitters, &VRN::DeviceController::DeviceAdded, s_nSettleMs, [&] {
+        return gateways.GetDeviceIds().size() == s_nGateways && transmitters.GetDeviceIds().size() == nTransmitters;
     });
-    std::printf("host: %d gateways linked, %d transmitter devices\n", static_cast<int>(gateways.GetDeviceIds().size()),
-                static_cast<int>(transmitters.GetDeviceIds().size()));
-    if (!bSettled)
+    if (!fSettled)
     {
-        std::printf("FAILED: the host did not find every gateway and transmitter\n");
-        return 1;
+        std::printf("FAILED: %d transmitters: the host linked %d gateways and knows %d transmitters\n", nTransmitters,
+                    static_cast<int>(gateways.GetDeviceIds().size()),
+                    static_cast<int>(transmitters.GetDeviceIds().size()));
+        return false;
     }
-    VRN::Bench::RunFor(s_nWarmUpMs);
+    RunFor(s_nWarmUpMs);
     const qint64 nRelayedBefore = nRelayed;
-    const Run_t total = Measure(nSeconds);
+    const Stretch_t stretch = MeasureStretch(peers, nSeconds);
     const qint64 nFrames = nRelayed - nRelayedBefore;
-    Print("simulators and host", total);
-
-    const double dHostCpu = total.cpu.Total() - simulators.Share() * total.dWall;
-    std::printf("relayed frames handed on by the gateway controller: %lld (%.0f/s)\n", static_cast<long long>(nFrames),
-                static_cast<double>(nFrames) / total.dWall);
-    std::printf("host work per relayed frame: %.1f us\n", nFrames > 0 ? 1e6 * dHostCpu / nFrames : 0.0);
-    std::printf("total %.1f%% of one core (target under %.0f%%) %s\n", 100.0 * total.Share(), 100.0 * s_dTargetShare,
-                total.Share() < s_dTargetShare ? "MET" : "MISSED");
-
-    gateways.PrepareToQuit();
-    transmitters.PrepareToQuit();
-    pSimulatedTransmitters->PrepareToQuit();
-    pSimulatedGateways->PrepareToQuit();
+    point.dHost = stretch.OwnShare();
+    point.dPeers = stretch.PeersShare();
+    point.dFramesPerSecond = static_cast<double>(nFrames) / stretch.dWall;
+    point.dFrameUs = nFrames > 0 ? 1e6 * stretch.dOwnCpu / static_cast<double>(nFrames) : 0.0;
+    std::printf("%3d transmitters: host %.2f%%, peers %.1f%% of one core, %.0f frames/s, %.1f us per frame "
+                "(load %s)\n",
+                nTransmitters, 100.0 * point.dHost, 100.0 * point.dPeers, point.dFramesPerSecond, point.dFrameUs,
+                LoadAverage().constData());
+    std::fflush(stdout);
     if (nFrames == 0)
     {
         std::printf("FAILED: no relayed frame reached the transmitter controller\n");
-        return 1;
+        return false;
     }
+    return true;
+}
+
+void PrintRow(const char* szWhat, const char* szFormat, const std::map<int, Point_t>& points, double Point_t::*pValue,
+              double dScale)
+{
+    std::printf("| %s |", szWhat);
+    for (const int nTransmitters : s_xTransmitters)
+    {
+        std::printf(szFormat, dScale * (points.at(nTransmitters).*pValue));
+    }
+    std::printf("\n");
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (!IsInPrivateNetwork())
+    {
+        return RestartInPrivateNetwork(VRN_NETNS_RUN, argv);
+    }
+    QCoreApplication app(argc, argv);
+    QLoggingCategory::setFilterRules(QStringLiteral("*.debug=false"));
+    const int nSeconds = SecondsArgument(argc, argv, s_nDefaultSeconds);
+    std::printf("peers: %s; %d s per point\n", qPrintable(PeersExecutable()), nSeconds);
+
+    std::map<int, Point_t> points;
+    for (const int nTransmitters : s_xTransmitters)
+    {
+        if (!MeasurePoint(nTransmitters, nSeconds, points[nTransmitters]))
+        {
+            return 1;
+        }
+    }
+    std::printf("\n| transmitters through %d gateways |", s_nGateways);
+    for (const int nTransmitters : s_xTransmitters)
+    {
+        std::printf(" %d |", nTransmitters);
+    }
+    std::printf("\n|---|---|---|---|---|\n");
+    PrintRow("simulators (own process)", " %.1f %% |", points, &Point_t::dPeers, 100.0);
+    PrintRow("host (gateway and transmitter controllers)", " %.2f %% |", points, &Point_t::dHost, 100.0);
+    PrintRow("relayed frames per second", " %.0f |", points, &Point_t::dFramesPerSecond, 1.0);
+    PrintRow("host work per relayed frame", " %.1f us |", points, &Point_t::dFrameUs, 1.0);
+
+    const double dGrowth = points.at(s_xTransmitters.back()).dHost / points.at(s_xTransmitters.front()).dHost;
+    const double dFrameUs = points.at(200).dFrameUs;
+    std::printf("\n400 transmitters cost %.1fx 50 (target at most %.0fx) %s\n", dGrowth, s_dTargetGrowth,
+                dGrowth <= s_dTargetGrowth ? "MET" : "MISSED");
+    std::printf("host work per relayed frame at 200 transmitters: %.1f us (target under %.0f us) %s\n", dFrameUs,
+                s_dTargetFrameUs, dFrameUs < s_dTargetFrameUs ? "MET" : "MISSED");
     return 0;
 }

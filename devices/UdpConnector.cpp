@@ -4,10 +4,7 @@
 #include "devices/SocketTransfer.h"
 
 #include <QNetworkDatagram>
-#include <QNetworkProxy>
 #include <QUdpSocket>
-
-#include <algorithm>
 
 namespace VRN
 {
@@ -18,13 +15,6 @@ namespace
 quint16 ToPort(const QVariant& value)
 {
     return static_cast<quint16>(value.toUInt());
-}
-
-bool HasAddress(const QNetworkInterface& networkInterface, const QHostAddress& address)
-{
-    const QList<QNetworkAddressEntry> entries = networkInterface.addressEntries();
-    return std::any_of(entries.cbegin(), entries.cend(),
-                       [&](const QNetworkAddressEntry& entry) { return entry.ip() == address; });
 }
 
 QList<QNetworkInterface> MulticastInterfaces()
@@ -55,7 +45,10 @@ UdpConnector::UdpConnector(const Connector::Ptr_t& pOther)
 {
 }
 
-UdpConnector::~UdpConnector() = default;
+UdpConnector::~UdpConnector()
+{
+    DetachFromSharedListener();
+}
 
 void UdpConnector::BuildDefaultAttributes() const
 {
@@ -73,7 +66,7 @@ void UdpConnector::BuildDefaultAttributes() const
 
 bool UdpConnector::IsConnected() const
 {
-    return SocketTransfer::IsOpen(m_pListener);
+    return m_fAttached || SocketTransfer::IsOpen(m_pListener);
 }
 
 bool UdpConnector::Open()
@@ -88,9 +81,13 @@ bool UdpConnector::Init()
 
 bool UdpConnector::SetListener()
 {
-    if (m_pListener->state() == QAbstractSocket::BoundState)
+    if (m_fAttached || m_pListener->state() == QAbstractSocket::BoundState)
     {
         Close();
+    }
+    if (m_pSharedRoutes)
+    {
+        return AttachToSharedListener();
     }
     const QString sListenIp = GetValue(Attributes::Item::sListenIp).toString();
     const QHostAddress address = sListenIp.isEmpty() ? QHostAddress(QHostAddress::AnyIPv4) : QHostAddress(sListenIp);
@@ -115,30 +112,78 @@ bool UdpConnector::SetListener()
         Utils::LogDebug({s_sInvalidMulticastGroup, sGroup});
         return false;
     }
+    JoinMulticastGroup(*m_pListener, group);
+    return true;
+}
+
+void UdpConnector::JoinMulticastGroup(QUdpSocket& socket, const QHostAddress& group)
+{
     for (const QNetworkInterface& networkInterface : MulticastInterfaces())
     {
-        if (m_pListener->joinMulticastGroup(group, networkInterface))
+        if (socket.joinMulticastGroup(group, networkInterface))
         {
             Utils::LogDebug({s_sSuccessfullyJoinedMulticastGroup, networkInterface.humanReadableName(),
                              group.toString()});
             continue;
         }
         Utils::LogDebug({s_sFailedToJoinMulticastGroup, networkInterface.humanReadableName(), group.toString(),
-                         QString::number(m_pListener->error())});
+                         QString::number(socket.error())});
     }
-    return true;
+}
+
+void UdpConnector::LeaveMulticastGroup(QUdpSocket& socket, const QHostAddress& group)
+{
+    for (const QNetworkInterface& networkInterface : MulticastInterfaces())
+    {
+        socket.leaveMulticastGroup(group, networkInterface);
+    }
+}
+
+void UdpConnector::UseSharedListener(const UdpRouteTable::Ptr_t& pRoutes, quint32 dwRouteKey)
+{
+    DetachFromSharedListener();
+    m_pSharedRoutes = pRoutes;
+    m_dwRouteKey = dwRouteKey;
+}
+
+bool UdpConnector::AttachToSharedListener()
+{
+    const QString sDestinationIp = GetValue(Attributes::Item::sDestinationIp).toString();
+    const QHostAddress peer = sDestinationIp.isEmpty() ? QHostAddress() : QHostAddress(sDestinationIp);
+    m_fAttached = m_pSharedRoutes->Attach(this, peer, m_dwRouteKey);
+    if (!m_fAttached)
+    {
+        Utils::LogWarning({s_sFailedToBoundUdpListener, QString(), GetValue(Attributes::Item::sListenIp).toString(),
+                           QString::number(ToPort(GetValue(Attributes::Item::sListenPort))), GetId()});
+    }
+    return m_fAttached;
+}
+
+void UdpConnector::DetachFromSharedListener()
+{
+    if (m_fAttached)
+    {
+        m_pSharedRoutes->Detach(this);
+        m_fAttached = false;
+    }
+}
+
+void UdpConnector::OnSharedDatagram(const QNetworkDatagram& datagram)
+{
+    if (m_fAttached && Enqueue(datagram))
+    {
+        Q_EMIT IncomingData();
+    }
 }
 
 void UdpConnector::Close()
 {
+    DetachFromSharedListener();
     const QHostAddress group = GetMulticastGroup();
     // Leaving needs a bound socket; an unbound one is in no group.
     if (!group.isNull() && m_pListener->state() == QAbstractSocket::BoundState)
     {
-        for (const QNetworkInterface& networkInterface : MulticastInterfaces())
-        {
-            m_pListener->leaveMulticastGroup(group, networkInterface);
-        }
+        LeaveMulticastGroup(*m_pListener, group);
     }
     SocketTransfer::Abort(*m_pListener);
     m_Received.clear();
@@ -173,20 +218,26 @@ void UdpConnector::OnListenerReadyRead()
 {
     // Every datagram waiting is taken at once: the socket signals again only for datagrams that
     // arrive after this, so datagrams left behind here would wait for the next one, or be lost.
-    const bool fWasEmpty = m_Received.isEmpty();
+    bool fWasEmpty = false;
     while (m_pListener->hasPendingDatagrams())
     {
-        QNetworkDatagram datagram = m_pListener->receiveDatagram();
-        if (m_Received.size() >= s_nMaxQueuedDatagrams)
-        {
-            m_Received.dequeue();
-        }
-        m_Received.enqueue(std::move(datagram));
+        fWasEmpty = Enqueue(m_pListener->receiveDatagram()) || fWasEmpty;
     }
-    if (fWasEmpty && !m_Received.isEmpty())
+    if (fWasEmpty)
     {
         Q_EMIT IncomingData();
     }
+}
+
+bool UdpConnector::Enqueue(QNetworkDatagram datagram)
+{
+    const bool fWasEmpty = m_Received.isEmpty();
+    if (m_Received.size() >= s_nMaxQueuedDatagrams)
+    {
+        m_Received.dequeue();
+    }
+    m_Received.enqueue(std::move(datagram));
+    return fWasEmpty;
 }
 
 bool UdpConnector::IsAccepted(const QHostAddress& sender) const
@@ -215,69 +266,22 @@ bool UdpConnector::Write(const QByteArray& bytes) const
     {
         return false;
     }
-    const QString sInterfaceName = GetValue(Attributes::Item::sSenderNetworkInterface).toString();
-    bool fSent = false;
-    const QList<QNetworkInterface> interfaces = Utils::GetNetworkInterfaces();
-    for (const QNetworkInterface& networkInterface : interfaces)
-    {
-        if (!sInterfaceName.isEmpty() && sInterfaceName != networkInterface.name())
-        {
-            continue;
-        }
-        fSent = SendFrom(networkInterface, bytes) || fSent;
-    }
-    return fSent;
+    return UdpSender(GetSenderSettings()).Send(bytes);
 }
 
-bool UdpConnector::SendFrom(const QNetworkInterface& networkInterface, const QByteArray& bytes) const
+UdpSender::Settings_t UdpConnector::GetSenderSettings() const
 {
-    const QString sSenderIp = GetValue(Attributes::Item::sSenderIp).toString();
-    const QHostAddress sender =
-        sSenderIp.isEmpty() ? Utils::GetLocalIpAddress(networkInterface) : QHostAddress(sSenderIp);
-    if (sender.isNull())
-    {
-        return false;
-    }
+    UdpSender::Settings_t settings;
+    settings.sSenderIp = GetValue(Attributes::Item::sSenderIp).toString();
+    settings.wSenderPort = ToPort(GetValue(Attributes::Item::sSenderPort));
+    settings.sInterfaceName = GetValue(Attributes::Item::sSenderNetworkInterface).toString();
     // An empty destination is the IPv4 any-address, as the peers built from settings expect.
     const QString sDestinationIp = GetValue(Attributes::Item::sDestinationIp).toString();
-    const QHostAddress destination =
+    settings.destination =
         sDestinationIp.isEmpty() ? QHostAddress(QHostAddress::AnyIPv4) : QHostAddress(sDestinationIp);
-    const quint16 wSenderPort = ToPort(GetValue(Attributes::Item::sSenderPort));
-    const quint16 wDestinationPort = ToPort(GetValue(Attributes::Item::sDestinationPort));
-
-    QUdpSocket socket;
-    // Datagrams go straight onto the local network; asking the system for a proxy per datagram
-    // would cost more than sending it.
-    socket.setProxy(QNetworkProxy::NoProxy);
-    if (!socket.bind(sender, wSenderPort))
-    {
-        Utils::LogWarning(
-            {s_sFailedToBoundUdpSender, socket.errorString(), sSenderIp, QString::number(wSenderPort), GetId()});
-        return false;
-    }
-    QNetworkDatagram datagram(bytes);
-    // Linux gives a datagram sent through a named interface that interface's own address as its
-    // source. A fixed sender address that belongs to another interface must stay the source (the
-    // peer answers it), so such a datagram takes the way the routes give its bound address.
-    if (sSenderIp.isEmpty() || HasAddress(networkInterface, sender))
-    {
-        datagram.setInterfaceIndex(static_cast<uint>(networkInterface.index()));
-    }
-    datagram.setDestination(destination, wDestinationPort);
-    const qint64 nWritten = socket.writeDatagram(datagram);
-    socket.flush();
-    if (nWritten < 0)
-    {
-        Utils::LogWarning({s_sFailedToWrite, socket.errorString(), destination.toString(),
-                           QString::number(wDestinationPort), GetId()});
-        return false;
-    }
-    if (nWritten < bytes.size())
-    {
-        Utils::LogWarning({s_sIncompleteWrite, GetId()});
-        return false;
-    }
-    return true;
+    settings.wDestinationPort = ToPort(GetValue(Attributes::Item::sDestinationPort));
+    settings.sConnectorId = GetId();
+    return settings;
 }
 
 QHostAddress UdpConnector::GetMulticastGroup() const

@@ -1,6 +1,8 @@
 #pragma once
 
 #include "devices/Connector.h"
+#include "devices/UdpRouteTable.h"
+#include "devices/UdpSender.h"
 
 #include <QHostAddress>
 #include <QNetworkDatagram>
@@ -16,7 +18,8 @@ namespace VRN
 // possibly in a multicast group) hands out one accepted datagram per Read; Write sends one
 // datagram to "destinationIp":"destinationPort" out of every chosen interface, each through a
 // short-lived socket bound to that interface's address. Nothing can be sent while the
-// listener is unbound.
+// listener is unbound. Instead of binding a socket of its own, the listener can be a place in
+// the route table of a listener that several connectors share.
 class UdpConnector : public Connector
 {
     Q_OBJECT
@@ -79,13 +82,32 @@ public:
     // in the latter case the listener stays bound.
     bool SetListener();
 
+    // From now on the listener is a place in that table of a shared listener, under the given
+    // route key, instead of a socket of its own.
+    void UseSharedListener(const UdpRouteTable::Ptr_t& pRoutes, quint32 dwRouteKey);
+    // A datagram that the shared listener hands to this connector.
+    void OnSharedDatagram(const QNetworkDatagram& datagram);
+
+    // Where Write sends, from the connector's values.
+    UdpSender::Settings_t GetSenderSettings() const;
+
+    // Joins the group on every multicast-capable interface, each join logged; or leaves it.
+    static void JoinMulticastGroup(QUdpSocket& socket, const QHostAddress& group);
+    static void LeaveMulticastGroup(QUdpSocket& socket, const QHostAddress& group);
+
 private:
     void OnListenerReadyRead();
+    // Queues one received datagram; true when the queue was empty before.
+    bool Enqueue(QNetworkDatagram datagram);
+    bool AttachToSharedListener();
+    void DetachFromSharedListener();
     QHostAddress GetMulticastGroup() const;
     bool IsAccepted(const QHostAddress& sender) const;
-    bool SendFrom(const QNetworkInterface& networkInterface, const QByteArray& bytes) const;
 
     QUdpSocket* m_pListener;
+    UdpRouteTable::Ptr_t m_pSharedRoutes;
+    quint32 m_dwRouteKey = 0;
+    bool m_fAttached = false;
     mutable QQueue<QNetworkDatagram> m_Received;
     // The "destinationIp" last checked against, parsed.
     mutable QString m_sAcceptedDestinationIp;

@@ -75,11 +75,16 @@ bool HasSetting(const QVariantMap& settings, const QString& sKey)
     return !settings.value(sKey).isNull();
 }
 
-// The address the datagrams leave from: the named interface's, else the first address of an
-// interface that is up and running and not link-local, else the first address at all.
+// The address the datagrams leave from: the one given, else the named interface's, else the
+// first address of an interface that is up and running and not link-local, else the first
+// address at all.
 QString ChooseSenderIp(const QVariantMap& settings)
 {
     using Settings = SimulatedChargeDockDevice::Attributes::Settings;
+    if (HasSetting(settings, Settings::sSenderIp))
+    {
+        return settings.value(Settings::sSenderIp).toString();
+    }
     if (HasSetting(settings, Settings::sNetworkInterface))
     {
         const QHostAddress address = Utils::GetLocalIpAddress(settings.value(Settings::sNetworkInterface).toString());
@@ -223,10 +228,12 @@ void SimulatedChargeDockDevice::LoadConnector(UdpConnector& connector, quint16 w
 
 bool SimulatedChargeDockDevice::Init()
 {
-    if (!m_pDiscoveryConnector->Init() || !m_pHeartbeatConnector->Init())
+    m_pDiscoverySender = std::make_unique<UdpSender>(m_pDiscoveryConnector->GetSenderSettings());
+    m_pHeartbeatSender = std::make_unique<UdpSender>(m_pHeartbeatConnector->GetSenderSettings());
+    if (!m_pDiscoverySender->HasWay() || !m_pHeartbeatSender->HasWay())
     {
-        m_pDiscoveryConnector->Close();
-        m_pHeartbeatConnector->Close();
+        m_pDiscoverySender.reset();
+        m_pHeartbeatSender.reset();
         return false;
     }
     CreateBays();
@@ -245,6 +252,8 @@ void SimulatedChargeDockDevice::Close()
 {
     m_pDiscoveryTimer->stop();
     m_pHeartbeatTimer->stop();
+    m_pDiscoverySender.reset();
+    m_pHeartbeatSender.reset();
     m_pDiscoveryConnector->Close();
     m_pHeartbeatConnector->Close();
 }
@@ -324,17 +333,24 @@ void SimulatedChargeDockDevice::CreateBays()
 
 void SimulatedChargeDockDevice::SendDiscovery()
 {
-    m_pDiscoveryConnector->Write(BuildDiscoveryPacket());
+    if (m_pDiscoverySender)
+    {
+        m_pDiscoverySender->Send(BuildDiscoveryPacket());
+    }
 }
 
 void SimulatedChargeDockDevice::SendHeartbeat()
 {
+    if (!m_pHeartbeatSender)
+    {
+        return;
+    }
     m_pHeartbeatTimer->setInterval(GenerateHeartbeatPeriod());
-    m_pHeartbeatConnector->Write(BuildHeartbeatFramePacket());
+    m_pHeartbeatSender->Send(BuildHeartbeatFramePacket());
     for (quint8 byBay = 0; byBay < GetBayCount(); ++byBay)
     {
         UpdateBaySimulation(byBay);
-        m_pHeartbeatConnector->Write(BuildBayHeartbeatFramePacket(byBay));
+        m_pHeartbeatSender->Send(BuildBayHeartbeatFramePacket(byBay));
     }
 }
 

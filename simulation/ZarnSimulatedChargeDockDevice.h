@@ -1,5 +1,6 @@
 #pragma once
 
+#include "devices/UdpSender.h"
 #include "devices/zarn/ChargeDockDevicePayload.h"
 #include "devices/zarn/ZarnUdpConnector.h"
 #include "simulation/SimulatedChargeDockDevice.h"
@@ -7,6 +8,7 @@
 #include <QTimer>
 
 #include <atomic>
+#include <memory>
 
 namespace VRN::Zarn
 {
@@ -14,7 +16,8 @@ namespace VRN::Zarn
 // A Corvid charge dock on the local network. It announces itself to the dock multicast group
 // every 3000 ms and, every 1000 to 2001 ms, multicasts its device heartbeat followed by one
 // heartbeat per bay. Its bays charge, discharge or move towards their storage level. It only
-// sends: what it receives, configuration and commands change nothing.
+// sends, through sockets it keeps from Init to Close; it reads nothing, so it does not listen:
+// configuration and commands change nothing.
 class SimulatedChargeDockDevice : public VRN::SimulatedChargeDockDevice
 {
     Q_OBJECT
@@ -36,6 +39,8 @@ public:
             static inline const QString sDeviceId = QStringLiteral("deviceId");
             // Send through this interface only.
             static inline const QString sNetworkInterface = QStringLiteral("networkInterface");
+            // Send from this address of the computer (a dock with an address of its own).
+            static inline const QString sSenderIp = QStringLiteral("senderIp");
         };
     };
 
@@ -45,7 +50,8 @@ public:
     SimulatedChargeDockDevice(const QString& sId, const QVariantMap& settings);
     ~SimulatedChargeDockDevice() override;
 
-    // Binds both listeners, creates the bays, sends the first discovery and starts both timers.
+    // Binds the sending sockets, creates the bays, sends the first discovery and starts both
+    // timers. False when a connector has no interface to send from.
     bool Init() override;
     // True while the heartbeat timer runs.
     bool IsConnected() override;
@@ -85,6 +91,9 @@ private:
     QSharedPointer<UdpConnector> m_pHeartbeatConnector;
     QTimer* m_pHeartbeatTimer;
     QTimer* m_pDiscoveryTimer;
+    // Bound from the connectors' values while the dock runs.
+    std::unique_ptr<UdpSender> m_pDiscoverySender;
+    std::unique_ptr<UdpSender> m_pHeartbeatSender;
 };
 
 } // namespace VRN::Zarn

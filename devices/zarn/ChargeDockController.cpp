@@ -3,11 +3,13 @@
 #include "core/ChargeDockAttributes.h"
 #include "core/Utils.h"
 #include "devices/GenericDevice.h"
+#include "devices/SharedUdpListener.h"
 #include "devices/UdpConnector.h"
 #include "devices/UdpScanner.h"
 #include "devices/UsbConnector.h"
 #include "devices/UsbScanner.h"
 #include "devices/zarn/ChargeDockDevice.h"
+#include "devices/zarn/ChargeDockPacketParser.h"
 
 namespace VRN::Zarn
 {
@@ -16,7 +18,9 @@ ChargeDockController::ChargeDockController(const QSharedPointer<PacketController
     : m_pUsbScanner(new UsbScanner(this)),
       m_pUdpScanner(new UdpScanner(this)),
       m_pPacketController(pPacketController),
-      m_pAddressBook(ChargeDockAddressBook::Ptr_t::create())
+      m_pHeartbeatListener(new SharedUdpListener(ChargeDockDevice::GetUdpListenerHeartbeatPort(),
+                                                 ChargeDockDevice::GetUdpListenerMulticastIp(),
+                                                 &ChargeDockPacketParser::PeekDockId, this))
 {
     connect(m_pUsbScanner, &Scanner::ConnectorFound, this, &ChargeDockController::OnConnectorFound,
             Qt::QueuedConnection);
@@ -60,6 +64,7 @@ void ChargeDockController::ConfigureScanners()
     m_pUdpScanner->SetListener(ChargeDockDevice::GetUdpListenerDiscoveryPort(),
                                ChargeDockDevice::GetUdpListenerMulticastIp(), GetExpectedDescription().toUtf8());
     m_pUsbScanner->SetDescriptionFilter(GetExpectedDescription());
+    m_pHeartbeatListener->Open();
     m_fScannersConfigured = true;
 }
 
@@ -113,7 +118,11 @@ QSharedPointer<PacketController> ChargeDockController::GetPacketController() con
 
 void ChargeDockController::InitializeDock(const QSharedPointer<ChargeDockDevice>& pDevice)
 {
-    pDevice->SetAddressBook(m_pAddressBook);
+    const auto pUdpConnector = qSharedPointerDynamicCast<UdpConnector>(pDevice->GetConnector());
+    if (pUdpConnector)
+    {
+        pUdpConnector->UseSharedListener(m_pHeartbeatListener->GetRoutes(), pDevice->GetDockId());
+    }
     InitializeDevice(pDevice);
 }
 

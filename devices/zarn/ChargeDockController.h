@@ -1,11 +1,11 @@
 #pragma once
 
 #include "devices/DeviceController.h"
-#include "devices/zarn/ChargeDockAddressBook.h"
 
 namespace VRN
 {
 class PacketController;
+class SharedUdpListener;
 class UdpScanner;
 class UsbScanner;
 } // namespace VRN
@@ -18,7 +18,10 @@ class ChargeDockDevice;
 // Finds the docks of one model on USB (by description) and on the network (by the discovery
 // datagrams that begin with the same text), turns each find into a dock connector whose id is
 // the dock's own (USB serial number, dock id), and has the device controller build and watch
-// the dock. Every tick of the network scanner removes the docks whose heartbeats stopped.
+// the dock. Every tick of the network scanner removes the docks whose heartbeats stopped. The
+// heartbeats of all its network docks arrive through one listener of the controller, which
+// hands each datagram to its dock by sender address (and by the dock id in the frame where
+// docks share an address); destroying the controller leaves the group.
 class ChargeDockController : public DeviceController
 {
     Q_OBJECT
@@ -53,7 +56,7 @@ private:
     UsbScanner* m_pUsbScanner;
     UdpScanner* m_pUdpScanner;
     QSharedPointer<PacketController> m_pPacketController;
-    ChargeDockAddressBook::Ptr_t m_pAddressBook;
+    SharedUdpListener* m_pHeartbeatListener;
     bool m_fScannersConfigured = false;
 };
 

@@ -38,7 +38,6 @@ constexpr quint16 s_wDiscoveryPort = 8524;
 constexpr quint16 s_wHeartbeatPort = 8525;
 constexpr quint16 s_wCommandPort = 2200;
 constexpr int s_nDiscoveryDockIdOffset = 32;
-constexpr int s_nFrameDockIdOffset = 4;
 
 const QStringList s_DeviceProperties{DockItem::sConnectorProtocol, DockItem::sHasEthernet,
                                      DockItem::sEthMacAddress,      DockItem::sBayCount,
@@ -156,13 +155,7 @@ ChargeDockDevice::ChargeDockDevice(const QString& sFamily, const Connector::Ptr_
     connect(m_pConnector.data(), &Connector::Disconnected, this, &ChargeDockDevice::OnDisconnected);
 }
 
-ChargeDockDevice::~ChargeDockDevice()
-{
-    if (m_pAddressBook)
-    {
-        m_pAddressBook->Remove(m_sBookAddress, m_dwBookDockId);
-    }
-}
+ChargeDockDevice::~ChargeDockDevice() = default;
 
 QString ChargeDockDevice::GetUdpListenerMulticastIp()
 {
@@ -232,19 +225,6 @@ ChargeDockDevice::Timeouts_t ChargeDockDevice::GetTimeouts()
 {
     const std::lock_guard<std::mutex> lock(s_TimeoutsLock);
     return s_Timeouts;
-}
-
-void ChargeDockDevice::SetAddressBook(const ChargeDockAddressBook::Ptr_t& pAddressBook)
-{
-    const QString sAddress = GetSourceAddress();
-    if (sAddress.isEmpty())
-    {
-        return;
-    }
-    m_pAddressBook = pAddressBook;
-    m_sBookAddress = sAddress;
-    m_dwBookDockId = GetDockId();
-    m_pAddressBook->Add(m_sBookAddress, m_dwBookDockId);
 }
 
 bool ChargeDockDevice::Init()
@@ -358,8 +338,7 @@ void ChargeDockDevice::HandleCrc16Packet(const ICrc16SerialProtocol::Command_e& 
     quint16 wTransactionId = 0;
     quint16 wLinkId = 0;
     QByteArray record;
-    if (!ChargeDockPacketParser::ParseFramePacket(payload, frameCommand, wTransactionId, wLinkId, record) ||
-        IsNeighbourFrame(payload))
+    if (!ChargeDockPacketParser::ParseFramePacket(payload, frameCommand, wTransactionId, wLinkId, record))
     {
         return;
     }
@@ -387,25 +366,6 @@ quint32 ChargeDockDevice::GetDockId() const
     bool fOk = false;
     const quint32 dwDockId = GetId().toUInt(&fOk, 10);
     return fOk ? dwDockId : 0;
-}
-
-QString ChargeDockDevice::GetSourceAddress() const
-{
-    if (m_pConnector->GetProtocol() != UdpItem::Protocol::sUdp)
-    {
-        return {};
-    }
-    return m_pConnector->GetValue(UdpItem::sDestinationIp).toString();
-}
-
-bool ChargeDockDevice::IsNeighbourFrame(const QByteArray& frame) const
-{
-    if (!m_pAddressBook)
-    {
-        return false;
-    }
-    const quint32 dwFrameDockId = qFromLittleEndian<quint32>(frame.constData() + s_nFrameDockIdOffset);
-    return m_pAddressBook->IsNeighbour(m_sBookAddress, m_dwBookDockId, dwFrameDockId);
 }
 
 void ChargeDockDevice::ApplyDeviceHeartbeat(const QByteArray& record, quint16 wLinkId)

@@ -2,7 +2,6 @@
 
 #include "devices/ExternalDevicePayload.h"
 #include "devices/serial/Crc16Device.h"
-#include "devices/zarn/ChargeDockAddressBook.h"
 #include "devices/zarn/ChargeDockDevicePayload.h"
 
 #include <QHash>
@@ -67,8 +66,8 @@ public:
     static void SetTimeouts(const Timeouts_t& timeouts);
     static Timeouts_t GetTimeouts();
 
-    // The docks of the controller by address; a dock on the network registers its own.
-    void SetAddressBook(const ChargeDockAddressBook::Ptr_t& pAddressBook);
+    // The device id as a decimal number; 0 when it is none or does not fit in 32 bits.
+    quint32 GetDockId() const;
 
     bool Init() override;
     bool IsConnected() override;
@@ -94,10 +93,6 @@ private:
     using ItemViewList_t = AttributeItem::ItemViewList_t;
 
     static quint16 SessionLinkId(const ItemViewList_t& views);
-    // The device id as a decimal number; 0 when it is none or does not fit in 32 bits.
-    quint32 GetDockId() const;
-    QString GetSourceAddress() const;
-    bool IsNeighbourFrame(const QByteArray& frame) const;
     void ApplyDeviceHeartbeat(const QByteArray& record, quint16 wLinkId);
     void ApplyBayHeartbeat(const QByteArray& record);
     struct BayItems_t;
@@ -114,11 +109,6 @@ private:
 
     QSharedPointer<Connector> m_pConnector;
     QTimer* m_pWatchdog;
-    ChargeDockAddressBook::Ptr_t m_pAddressBook;
-    // Where and as what this dock stands in the book; every frame heard on the dock group is
-    // checked against it.
-    QString m_sBookAddress;
-    quint32 m_dwBookDockId = 0;
     quint32 m_dwBayMapCount = 0;
     // The items each bay's heartbeats write, looked up in the tree once.
     QHash<quint8, std::shared_ptr<BayItems_t>> m_BayItems;

@@ -1,6 +1,7 @@
 #include "devices/zarn/ChargeDockPacketParser.h"
 
 #include "core/Utils.h"
+#include "devices/serial/ICrc16SerialProtocol.h"
 #include "devices/zarn/WireField.h"
 
 namespace VRN::Zarn
@@ -37,6 +38,22 @@ bool ChargeDockPacketParser::ParseFramePacket(const QByteArray& frame, CommandId
     wLinkId = WireField::ReadLittle<quint16>(header.abLinkId);
     UnscrambleLinkId(header.byTotalLength, wTransactionId, wLinkId);
     payload = frame.mid(ChargeDockDevicePayload::s_nHeaderLength);
+    return true;
+}
+
+bool ChargeDockPacketParser::PeekDockId(const QByteArray& datagram, quint32& dwDockId)
+{
+    constexpr int nSubCommandOffset = 4;
+    constexpr int nFrameOffset = ICrc16SerialProtocol::s_nHeadLength;
+    if (datagram.size() < nFrameOffset + ChargeDockDevicePayload::s_nHeaderLength ||
+        static_cast<quint8>(datagram.at(nSubCommandOffset)) !=
+            static_cast<quint8>(ICrc16SerialProtocol::SubCommand_e::ChargeDock))
+    {
+        return false;
+    }
+    Header_t header;
+    WireField::CopyIn(header, datagram.constData() + nFrameOffset);
+    dwDockId = WireField::ReadLittle<quint32>(header.abDockId);
     return true;
 }
 

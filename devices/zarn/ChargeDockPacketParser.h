@@ -26,6 +26,11 @@ public:
     static bool ParseFramePacket(const QByteArray& frame, CommandId_e& command, quint16& wTransactionId,
                                  quint16& wLinkId, QByteArray& payload);
 
+    // The dock id in the frame header of a datagram that holds one CRC-16 packet with a frame,
+    // read without parsing the packet or the frame; false when the datagram is too short for a
+    // frame header or carries no frame.
+    static bool PeekDockId(const QByteArray& datagram, quint32& dwDockId);
+
     // Exactly 44 bytes; the description is read up to its first zero byte.
     static bool ParseDiscoveryDatagram(const QByteArray& datagram, Discovery_t& discovery);
 };

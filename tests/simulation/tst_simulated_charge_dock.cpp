@@ -7,6 +7,7 @@
 #include "tests/support/NetworkSandbox.h"
 #include "tests/support/net/ChargeDockListener.h"
 #include "tests/support/net/ControllerRequests.h"
+#include "tests/support/net/NamespaceAddresses.h"
 
 #include <QUdpSocket>
 #include <QtTest>
@@ -195,16 +196,51 @@ private Q_SLOTS:
         controller.PrepareToQuit();
     }
 
-    void ATakenPortFailsTheDock()
+    // The dock only sends: a port that another program holds exclusively does not stop it.
+    void ATakenPortDoesNotStopTheDock()
     {
         QUdpSocket blocker;
         QVERIFY(blocker.bind(QHostAddress::AnyIPv4, ChargeDockListener::s_wHeartbeatPort,
                              QUdpSocket::DontShareAddress));
         SimulatedChargeDockController controller;
         ControllerRequests requests(controller);
+        QCOMPARE(requests.Add(Dock("9")), Added("9"));
+        controller.PrepareToQuit();
+    }
+
+    // Discovery and heartbeats leave from the dock's own address, one copy each.
+    void ADockSendsFromItsOwnAddress()
+    {
+        const QHostAddress own = VRN::Test::NamespaceAddresses::Range(1).first();
+        QVERIFY(VRN::Test::NamespaceAddresses::Add(s_sInterface, {own}));
+        ChargeDockListener listener;
+        QVERIFY(listener.IsListening());
+        SimulatedChargeDockController controller;
+        ControllerRequests requests(controller);
+        QVariantMap settings = Dock("12");
+        settings.insert(SimulatedChargeDockDevice::Attributes::Settings::sSenderIp, own.toString());
+        QCOMPARE(requests.Add(settings), Added("12"));
+        const QList<ChargeDockListener::Frame_t> frames = FirstTick(listener, 12);
+        QCOMPARE(frames.size(), 9);
+        for (const ChargeDockListener::Frame_t& frame : frames)
+        {
+            QCOMPARE(frame.sender, own);
+        }
+        QCOMPARE(listener.Discoveries().size(), 1);
+        QCOMPARE(listener.Discoveries().at(0).sender, own);
+        controller.PrepareToQuit();
+    }
+
+    // An address that is not the computer's leaves the dock nothing to send from.
+    void AnAddressNotOnTheComputerFailsTheDock()
+    {
+        SimulatedChargeDockController controller;
+        ControllerRequests requests(controller);
         MessageCapture capture;
-        QCOMPARE(requests.Add(Dock("9")), SimulatedDeviceController::Response_t(
-                                               SimulatedDeviceController::AddDeviceFailed, {"Failed to add device"}));
+        QVariantMap settings = Dock("9");
+        settings.insert(SimulatedChargeDockDevice::Attributes::Settings::sSenderIp, QStringLiteral("192.0.2.1"));
+        QCOMPARE(requests.Add(settings), SimulatedDeviceController::Response_t(
+                                             SimulatedDeviceController::AddDeviceFailed, {"Failed to add device"}));
         QCOMPARE(capture.Logged(MessageCapture::Warning,
                                 {"Failed to initialize simulated device", "zarnSimulatedChargeDock", "9"}),
                  1);

@@ -9,12 +9,19 @@
 #include "tests/support/MessageCapture.h"
 #include "tests/support/NetworkSandbox.h"
 #include "tests/support/net/ControllerRequests.h"
+#include "tests/support/net/NamespaceAddresses.h"
 
+#include <QFile>
 #include <QNetworkInterface>
+#include <QSet>
 #include <QSignalSpy>
 #include <QTimer>
 #include <QUdpSocket>
+#include <QtEndian>
 #include <QtTest>
+
+#include <memory>
+#include <vector>
 
 using VRN::DeviceAttributes;
 using VRN::Test::ControllerRequests;
@@ -42,21 +49,24 @@ QVariantMap Dock(const QString& sId)
 }
 
 // A dock on the network made of a bare socket: announces itself with any datagram and sends
-// device heartbeats of its own, without any of the application's code.
+// device heartbeats of its own (named after its id, with a counter), without any of the
+// application's code. It sends from the given address of the namespace's interface, or from the
+// interface's own.
 class RawDock : public QObject
 {
 public:
-    RawDock()
+    explicit RawDock(const QHostAddress& address = QHostAddress(QHostAddress::AnyIPv4))
     {
-        m_Socket.bind(QHostAddress::AnyIPv4, 0);
+        m_Socket.bind(address, 0);
         m_Socket.setMulticastInterface(QNetworkInterface::interfaceFromName(s_sInterface));
         connect(&m_Timer, &QTimer::timeout, this, [this] {
             SendDiscovery(m_Discovery);
             if (m_dwDockId != 0)
             {
                 Payload::DeviceHeartbeat_t heartbeat;
-                heartbeat.sName = QStringLiteral("Raw");
+                heartbeat.sName = Name(m_dwDockId);
                 heartbeat.byBayCount = 1;
+                heartbeat.wHeartbeatCounter = ++m_wCounter;
                 m_Socket.writeDatagram(ChargeDockPacketBuilder::BuildHeartbeatFramePacket(&heartbeat, m_dwDockId,
                                                                                            ++m_wTransaction, 0),
                                        s_Group, ChargeDockDevice::GetUdpListenerHeartbeatPort());
@@ -85,12 +95,69 @@ public:
         return ChargeDockPacketBuilder::BuildDiscoveryDatagram(discovery);
     }
 
+    static QString Name(quint32 dwDockId) { return QStringLiteral("Raw%1").arg(dwDockId); }
+
 private:
     QUdpSocket m_Socket;
     QTimer m_Timer;
     QByteArray m_Discovery;
     quint32 m_dwDockId = 0;
     quint16 m_wTransaction = 0;
+    quint16 m_wCounter = 0;
+};
+
+// How many sockets of this network namespace are in the dock group, over every interface.
+int GroupMemberships()
+{
+    QFile igmp(QStringLiteral("/proc/net/igmp"));
+    if (!igmp.open(QIODevice::ReadOnly))
+    {
+        return -1;
+    }
+    // The group as the kernel prints it: the address in host byte order, in hexadecimal.
+    const QByteArray group = QByteArray::number(qToBigEndian(s_Group.toIPv4Address()), 16).toUpper();
+    int nUsers = 0;
+    const QList<QByteArray> lines = igmp.readAll().split('\n');
+    for (const QByteArray& line : lines)
+    {
+        const QList<QByteArray> fields = line.simplified().split(' ');
+        if (fields.size() >= 2 && fields.at(0) == group)
+        {
+            nUsers += fields.at(1).toInt();
+        }
+    }
+    return nUsers;
+}
+
+// What a controller reported of its docks: every "name" and "heartbeatCounter" value, by dock.
+class DockReports : public QObject
+{
+public:
+    explicit DockReports(VRN::DeviceController& controller)
+    {
+        connect(&controller, &VRN::DeviceController::AttributesUpdated, this,
+                [this](const QString&, const QString& sId, const VRN::AttributeItem::ItemViewList_t& views) {
+                    for (const VRN::AttributeItem::ItemView_t& view : views)
+                    {
+                        const QVariant value = view.value.toMap().value("value");
+                        if (!view.nestedItems.isEmpty())
+                        {
+                            continue;
+                        }
+                        if (view.sItem == DockItem::sName)
+                        {
+                            names[sId].insert(value.toString());
+                        }
+                        if (view.sItem == DockItem::sHeartbeatCounter)
+                        {
+                            counters[sId].append(value.toUInt());
+                        }
+                    }
+                });
+    }
+
+    QMap<QString, QSet<QString>> names;
+    QMap<QString, QList<uint>> counters;
 };
 
 } // namespace
@@ -224,6 +291,103 @@ private Q_SLOTS:
         simulator.PrepareToQuit();
     }
 
+    // Through the controller's one listener each dock takes its own heartbeats and none of a
+    // neighbour's, whether it has an address of its own or shares it with others.
+    void EachDockTakesOnlyItsOwnHeartbeats_data()
+    {
+        QTest::addColumn<int>("docks");
+        QTest::addColumn<int>("docksPerAddress");
+        QTest::newRow("1 dock per address") << 4 << 1;
+        QTest::newRow("2 docks per address") << 4 << 2;
+        QTest::newRow("8 docks per address") << 8 << 8;
+    }
+
+    void EachDockTakesOnlyItsOwnHeartbeats()
+    {
+        QFETCH(int, docks);
+        QFETCH(int, docksPerAddress);
+        ShortenInit();
+        const QList<QHostAddress> addresses = VRN::Test::NamespaceAddresses::Range(docks / docksPerAddress);
+        QVERIFY(VRN::Test::NamespaceAddresses::Add(s_sInterface, addresses));
+        CorvidChargeDockController controller({});
+        DockReports reports(controller);
+        controller.SetScannerPeriod(s_dwScanPeriod);
+        controller.StartScanner();
+        std::vector<std::unique_ptr<RawDock>> peers;
+        for (int i = 0; i < docks; ++i)
+        {
+            const auto dwDockId = static_cast<quint32>(500 + i);
+            peers.push_back(std::make_unique<RawDock>(addresses.at(i / docksPerAddress)));
+            peers.back()->Run(RawDock::Discovery("WD-Corvid", dwDockId), dwDockId);
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(controller.GetDeviceIds().size(), docks, 10000);
+        for (int i = 0; i < docks; ++i)
+        {
+            const QString sId = QString::number(500 + i);
+            QCOMPARE(controller.GetDevice(sId)->GetConnectorValue("destinationIp").toString(),
+                     addresses.at(i / docksPerAddress).toString());
+            QTRY_VERIFY_WITH_TIMEOUT(reports.counters.value(sId).size() >= 4, 5000);
+        }
+        for (int i = 0; i < docks; ++i)
+        {
+            const QString sId = QString::number(500 + i);
+            // The name was set by the first heartbeat; a neighbour's heartbeat would have changed it.
+            QCOMPARE(controller.GetDevice(sId)->GetValue(DockItem::sName).toString(), RawDock::Name(500 + i));
+            QCOMPARE(reports.names.value(sId) - QSet<QString>{RawDock::Name(500 + i)}, QSet<QString>());
+            const QList<uint> counters = reports.counters.value(sId);
+            for (int j = 1; j < counters.size(); ++j)
+            {
+                QCOMPARE(counters.at(j), counters.at(j - 1) + 1);
+            }
+        }
+    }
+
+    // A dock that the controller dropped is found again at its next discovery, and its new
+    // device takes its heartbeats.
+    void DockRemovedAndAddedAgainIsHeardAgain()
+    {
+        ShortenInit();
+        CorvidChargeDockController controller({});
+        QSignalSpy added(&controller, &VRN::DeviceController::DeviceAdded);
+        QSignalSpy removed(&controller, &VRN::DeviceController::DeviceRemoved);
+        controller.SetScannerPeriod(s_dwScanPeriod);
+        controller.StartScanner();
+        RawDock peer;
+        peer.Run(RawDock::Discovery("WD-Corvid", 77), 77);
+        QTRY_COMPARE_WITH_TIMEOUT(added.count(), 1, 5000);
+        controller.RemoveKnownDevice("77");
+        QCOMPARE(removed.count(), 1);
+        DockReports reports(controller);
+        QTRY_COMPARE_WITH_TIMEOUT(added.count(), 2, 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(reports.counters.value("77").size() >= 3, 5000);
+        QVERIFY(controller.GetDevice("77")->IsConnected());
+    }
+
+    // The controller's listener is the only member of the group it adds for its docks' heartbeats,
+    // however many docks it finds; destroying the controller leaves the group.
+    void ClosingTheControllerLeavesTheGroup()
+    {
+        ShortenInit();
+        const int nBefore = GroupMemberships();
+        QVERIFY(nBefore >= 0);
+        int nWithController = 0;
+        {
+            CorvidChargeDockController controller({});
+            controller.SetScannerPeriod(s_dwScanPeriod);
+            controller.StartScanner();
+            nWithController = GroupMemberships();
+            // The discovery scanner and the heartbeat listener, each on every multicast interface.
+            QVERIFY(nWithController > nBefore);
+            RawDock first;
+            RawDock second;
+            first.Run(RawDock::Discovery("WD-Corvid", 81), 81);
+            second.Run(RawDock::Discovery("WD-Corvid", 82), 82);
+            QTRY_COMPARE_WITH_TIMEOUT(controller.GetDeviceIds().size(), 2, 5000);
+            QCOMPARE(GroupMemberships(), nWithController);
+        }
+        QCOMPARE(GroupMemberships(), nBefore);
+    }
+
     void KvelDockIsFoundByItsOwnController()
     {
         ShortenInit();
@@ -244,7 +408,7 @@ private Q_SLOTS:
         QVERIFY(pDevice);
         QCOMPARE(pDevice->GetFamily(), QStringLiteral("kvelChargeDock"));
         QVERIFY(!pDevice->GetValue(DeviceAttributes::Item::sIsUpdateable).toBool());
-        QCOMPARE(pDevice->GetValue(DockItem::sName).toString(), QStringLiteral("Raw"));
+        QCOMPARE(pDevice->GetValue(DockItem::sName).toString(), RawDock::Name(99));
         QTest::qWait(500);
         QCOMPARE(corvidAdded.count(), 0);
     }

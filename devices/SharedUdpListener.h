@@ -1,0 +1,42 @@
+#pragma once
+
+#include "devices/UdpRouteTable.h"
+
+#include <QHostAddress>
+#include <QObject>
+
+class QUdpSocket;
+
+namespace VRN
+{
+
+// One listening socket for many UDP connectors: bound to a port, joined to a multicast group on
+// every multicast-capable interface, it reads each datagram once and hands it through its
+// route table to the connectors it belongs to. Lives in the thread of its owner; closing it (or
+// destroying it) leaves the group.
+class SharedUdpListener : public QObject
+{
+    Q_OBJECT
+
+public:
+    SharedUdpListener(quint16 wPort, const QString& sMulticastGroup, UdpRouteTable::RouteKey_f routeKey,
+                      QObject* pParent = nullptr);
+    ~SharedUdpListener() override;
+
+    // Binds and joins once; true when bound (also when already open).
+    bool Open();
+    void Close();
+    bool IsOpen() const;
+    UdpRouteTable::Ptr_t GetRoutes() const;
+
+private:
+    void OnReadyRead();
+
+    const quint16 m_wPort;
+    const QHostAddress m_Group;
+    const QString m_sGroup;
+    QUdpSocket* m_pSocket;
+    UdpRouteTable::Ptr_t m_pRoutes;
+};
+
+} // namespace VRN

@@ -1,0 +1,166 @@
+#include "devices/SharedUdpListener.h"
+#include "devices/UdpConnector.h"
+#include "tests/support/NetworkSandbox.h"
+
+#include <QUdpSocket>
+#include <QtEndian>
+#include <QtTest>
+
+#include <map>
+
+using VRN::SharedUdpListener;
+using VRN::UdpConnector;
+using Item = VRN::UdpConnector::Attributes::Item;
+
+namespace
+{
+
+// Any free port: the listener binds it with address sharing, like the dock heartbeat port.
+constexpr quint16 s_wPort = 48525;
+const QString s_sGroup = QStringLiteral("239.255.254.253");
+
+// The route key of a test datagram: its first four bytes, when it has them.
+bool FirstWord(const QByteArray& datagram, quint32& dwKey)
+{
+    if (datagram.size() < 4)
+    {
+        return false;
+    }
+    dwKey = qFromLittleEndian<quint32>(datagram.constData());
+    return true;
+}
+
+QByteArray Keyed(quint32 dwKey, const char* szText)
+{
+    QByteArray datagram(4, '\0');
+    qToLittleEndian(dwKey, datagram.data());
+    return datagram + szText;
+}
+
+// A connector of the shared listener that collects what it reads.
+struct Reader_t
+{
+    QSharedPointer<UdpConnector> pConnector;
+    QList<QByteArray> read;
+
+    Reader_t(const SharedUdpListener& listener, const QString& sPeer, quint32 dwKey)
+        : pConnector(QSharedPointer<UdpConnector>::create(QStringLiteral("udp-%1").arg(dwKey)))
+    {
+        pConnector->SetValues({{Item::sHasListener, true},
+                               {Item::sDestinationIp, sPeer},
+                               {Item::sListenPort, s_wPort},
+                               {Item::sMulticastGroup, s_sGroup}});
+        pConnector->UseSharedListener(listener.GetRoutes(), dwKey);
+        QObject::connect(pConnector.data(), &VRN::Connector::IncomingData, pConnector.data(), [this] {
+            QByteArray bytes;
+            if (pConnector->Read(bytes) && !bytes.isEmpty())
+            {
+                read.append(bytes);
+            }
+        });
+    }
+};
+
+} // namespace
+
+class SharedUdpListenerTest : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase() { VRN_REQUIRE_PRIVATE_NETWORK(); }
+
+    // Each datagram reaches the connectors of its sender's address (by its route key where they
+    // share the address) and those that take any sender; a key none of them has reaches all of
+    // that address, as their sender filter would hand it out.
+    void EachDatagramReachesItsConnectors_data()
+    {
+        QTest::addColumn<QString>("sender");
+        QTest::addColumn<QByteArray>("datagram");
+        QTest::addColumn<QStringList>("readers");
+        QTest::newRow("shared address, first key") << "127.0.0.1" << Keyed(1, "a") << QStringList{"A1", "any"};
+        QTest::newRow("shared address, second key") << "127.0.0.1" << Keyed(2, "b") << QStringList{"A2", "any"};
+        QTest::newRow("shared address, unknown key")
+            << "127.0.0.1" << Keyed(9, "c") << QStringList{"A1", "A2", "any"};
+        QTest::newRow("shared address, no key") << "127.0.0.1" << QByteArray("d") << QStringList{"A1", "A2", "any"};
+        QTest::newRow("own address, other key") << "127.0.0.2" << Keyed(1, "e") << QStringList{"B3", "any"};
+        QTest::newRow("unknown address") << "127.0.0.3" << Keyed(3, "f") << QStringList{"any"};
+    }
+
+    void EachDatagramReachesItsConnectors()
+    {
+        QFETCH(QString, sender);
+        QFETCH(QByteArray, datagram);
+        QFETCH(QStringList, readers);
+        SharedUdpListener listener(s_wPort, s_sGroup, &FirstWord);
+        QVERIFY(listener.Open());
+        std::map<QString, std::unique_ptr<Reader_t>> connectors;
+        connectors["A1"] = std::make_unique<Reader_t>(listener, "127.0.0.1", 1);
+        connectors["A2"] = std::make_unique<Reader_t>(listener, "127.0.0.1", 2);
+        connectors["B3"] = std::make_unique<Reader_t>(listener, "127.0.0.2", 3);
+        connectors["any"] = std::make_unique<Reader_t>(listener, QString(), 4);
+        for (const auto& [sName, pReader] : connectors)
+        {
+            QVERIFY2(pReader->pConnector->Init(), qPrintable(sName));
+            QVERIFY(pReader->pConnector->IsConnected());
+        }
+        QUdpSocket peer;
+        QVERIFY(peer.bind(QHostAddress(sender), 0));
+        QCOMPARE(peer.writeDatagram(datagram, QHostAddress::LocalHost, s_wPort), datagram.size());
+        // A last datagram every reader takes shows that the one before it has been handed out.
+        QUdpSocket marker;
+        QVERIFY(marker.bind(QHostAddress(QStringLiteral("127.0.0.1")), 0));
+        QTRY_VERIFY(!connectors.at("any")->read.isEmpty());
+        marker.writeDatagram(QByteArray("end"), QHostAddress::LocalHost, s_wPort);
+        QTRY_VERIFY(connectors.at("any")->read.contains("end"));
+        QTRY_VERIFY(connectors.at("A1")->read.contains("end") && connectors.at("A2")->read.contains("end"));
+        for (const auto& [sName, pReader] : connectors)
+        {
+            QCOMPARE(pReader->read.contains(datagram), readers.contains(sName));
+        }
+    }
+
+    // A closed connector takes nothing more, and opening it again attaches it anew.
+    void AClosedConnectorTakesNothingUntilOpenedAgain()
+    {
+        SharedUdpListener listener(s_wPort, s_sGroup, &FirstWord);
+        QVERIFY(listener.Open());
+        Reader_t reader(listener, "127.0.0.1", 1);
+        QVERIFY(reader.pConnector->Open());
+        // Takes every datagram: it shows when the listener has handed one out.
+        Reader_t witness(listener, QString(), 2);
+        QVERIFY(witness.pConnector->Open());
+        QUdpSocket peer;
+        QVERIFY(peer.bind(QHostAddress(QStringLiteral("127.0.0.1")), 0));
+        peer.writeDatagram(Keyed(1, "first"), QHostAddress::LocalHost, s_wPort);
+        QTRY_COMPARE(reader.read.size(), 1);
+        reader.pConnector->Close();
+        QVERIFY(!reader.pConnector->IsConnected());
+        QVERIFY(!reader.pConnector->Write("nothing"));
+        peer.writeDatagram(Keyed(1, "second"), QHostAddress::LocalHost, s_wPort);
+        QTRY_VERIFY(witness.read.contains(Keyed(1, "second")));
+        QVERIFY(reader.pConnector->Open());
+        peer.writeDatagram(Keyed(1, "third"), QHostAddress::LocalHost, s_wPort);
+        QTRY_COMPARE(reader.read.size(), 2);
+        QCOMPARE(reader.read.at(1), Keyed(1, "third"));
+    }
+
+    // A connector cannot attach to a listener that is not open; closing the listener leaves
+    // its group.
+    void NothingAttachesToAClosedListener()
+    {
+        SharedUdpListener listener(s_wPort, s_sGroup, &FirstWord);
+        Reader_t reader(listener, "127.0.0.1", 1);
+        QVERIFY(!reader.pConnector->Init());
+        QVERIFY(!reader.pConnector->IsConnected());
+        QVERIFY(listener.Open());
+        QVERIFY(reader.pConnector->Init());
+        listener.Close();
+        QVERIFY(!listener.IsOpen());
+        Reader_t late(listener, "127.0.0.1", 2);
+        QVERIFY(!late.pConnector->Init());
+    }
+};
+
+QTEST_GUILESS_MAIN(SharedUdpListenerTest)
+#include "tst_shared_udp_listener.moc"
