@@ -235,6 +235,7 @@ void FamilyStore::ImportPackets(const QStringList& urlStrings)
             qWarning() << s_szCopyFailed << sSource << s_szCopyTo << sTarget;
             continue;
         }
+        m_ImportedFiles.insert(QFileInfo(sTarget).absoluteFilePath());
         bFolderChanged = true;
     }
     if (bFolderChanged)
@@ -312,6 +313,10 @@ void FamilyStore::OnFirmwarePacketAdded(const QString& szUuid)
     row.insert(Store::s_szModelUuid, szUuid);
     // A package id that already has a row keeps it: the model refuses the duplicate.
     m_pFwModel->append(row);
+    if (m_ImportedFiles.remove(QFileInfo(m_pPacketController->GetPacketUrl(szUuid)).absoluteFilePath()))
+    {
+        emit packetImported(szUuid);
+    }
 }
 
 void FamilyStore::OnFirmwarePacketRemoved(const QString& szUuid)

@@ -6,6 +6,7 @@
 #include "stores/Store.h"
 
 #include <QDir>
+#include <QSet>
 
 namespace VRN
 {
@@ -83,6 +84,8 @@ Q_SIGNALS:
     void devicesModelChanged();
     void fwModelChanged();
     void updatingChanged();
+    // A package copied in by ImportPackets has been read and listed under this id.
+    void packetImported(const QString& sPacketId);
 
 protected:
     FamilyStore(const QString& szStoreId, const QString& szSetUiModelValueFailMsg, QObject* pParent);
@@ -133,6 +136,8 @@ private:
     QSListModel* m_pDevicesModel;
     QSListModel* m_pFwModel;
     QDir m_Directory;
+    // Files copied in by ImportPackets whose packages have not been listed yet.
+    QSet<QString> m_ImportedFiles;
 };
 
 } // namespace VRN
