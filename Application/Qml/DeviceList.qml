@@ -447,7 +447,13 @@ Rectangle {
                             font.pixelSize: Style.listViewDelegateFontSize
                             color: trashArea.containsMouse || activeFocus ? Style.colors.highlightColor
                                                                           : Style.colors.textColor
-                            // Tab goes on to the import button, Shift+Tab back to the list.
+                            // Tab goes on to the import button, Shift+Tab back to the list. The list
+                            // holds its entries, so a glyph that loses the keys lets go of them, or
+                            // the list would hand them back to it.
+                            onActiveFocusChanged: {
+                                if (!activeFocus)
+                                    focus = false
+                            }
                             KeyNavigation.tab: importButton
                             KeyNavigation.backtab: versionList
                             Keys.onReturnPressed: page.deletePackage(entry.modelUuid)

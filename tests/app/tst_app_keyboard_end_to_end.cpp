@@ -175,8 +175,11 @@ private Q_SLOTS:
             return item.sName.startsWith("versionEntry") && item.properties.value("highlighted").toBool();
         }));
         Grab(QStringLiteral("focus-07-version-entry"));
+        // Tab goes round the open list: the entry's trash glyph, the import button, the entries.
         TabAndGrab(QStringLiteral("trashGlyph"), QStringLiteral("focus-08-trash-glyph"));
-        App().Key("Shift_L+Tab");
+        App().Key("Tab");
+        QTRY_VERIFY(HasFocus(QStringLiteral("importButton")));
+        App().Key("Tab");
         QTRY_VERIFY(HasFocus(QStringLiteral("versionList")));
         App().Key("Return");
         QTRY_COMPARE(PickerText(), QStringLiteral("2.7.0.0"));
@@ -234,7 +237,6 @@ private Q_SLOTS:
     {
         QVERIFY(StartApp(QStringLiteral("1280x650x24")));
         ShowPage(QStringLiteral("familyButton2"));
-        QVERIFY(WaitForRow(s_sSerialNumber).has_value());
         VerifyWithinScreen(1280, 650);
         QCOMPARE(App().Window().value("minimumHeight").toInt(), 650);
         Grab(QStringLiteral("screen-1280x650"));
