@@ -90,9 +90,19 @@ Popup {
         return true
     }
 
+    // The folder above, as a "file:" URL text; empty at the top.
+    function parentOf(folder) {
+        const path = decodeURIComponent(String(folder).replace(/^file:\/\//, "")).replace(/\/+$/, "")
+        if (path.length === 0)
+            return ""
+        const cut = path.lastIndexOf("/")
+        return "file://" + encodeURI(cut > 0 ? path.substring(0, cut) : "/")
+    }
+
     function goUp() {
-        if (String(folderModel.parentFolder).length > 0)
-            currentFolder = folderModel.parentFolder
+        const parentFolder = parentOf(currentFolder)
+        if (parentFolder.length > 0)
+            currentFolder = parentFolder
     }
 
     function activate(row) {
@@ -166,7 +176,7 @@ Popup {
                 Layout.preferredHeight: 30
                 text: Style.icons.arrowLeft
                 font.family: Style.iconFont
-                enabled: String(folderModel.parentFolder).length > 0
+                enabled: dialog.parentOf(dialog.currentFolder).length > 0
                 onClicked: dialog.goUp()
                 ToolTip.text: qsTr("Up one folder")
                 ToolTip.delay: Style.tooltip.delay

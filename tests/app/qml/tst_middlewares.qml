@@ -263,6 +263,9 @@ TestCase {
         const name = Support.firstVisible(root(), "fileNameField")
         verify(name)
         verify(name.activeFocus)
+        // The user may also go up from there.
+        const up = Support.firstVisible(root(), "folderUpButton")
+        verify(up.enabled)
         const save = Support.firstVisible(root(), "fileDialogAcceptButton")
         compare(save.text, "Save")
         verify(!save.enabled)
