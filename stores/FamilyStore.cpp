@@ -282,6 +282,7 @@ QString FamilyStore::ImportPacket(const QString& sUrl, bool& bFolderChanged)
         qWarning() << s_szCopyFailed << sSource << s_szCopyTo << sTarget;
         return ImportRefusal::sNotCopied.arg(sCopyFailure);
     }
+    m_ImportedFiles.insert(QFileInfo(sTarget).absoluteFilePath());
     bFolderChanged = true;
     return {};
 }
@@ -383,6 +384,10 @@ void FamilyStore::OnFirmwarePacketAdded(const QString& szUuid)
     row.insert(Store::s_szModelUuid, szUuid);
     // A package id that already has a row keeps it: the model refuses the duplicate.
     m_pFwModel->append(row);
+    if (m_ImportedFiles.remove(QFileInfo(m_pPacketController->GetPacketUrl(szUuid)).absoluteFilePath()))
+    {
+        emit packetImported(szUuid);
+    }
 }
 
 void FamilyStore::OnFirmwarePacketRemoved(const QString& szUuid)

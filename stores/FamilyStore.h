@@ -6,6 +6,7 @@
 #include "stores/Store.h"
 
 #include <QDir>
+#include <QSet>
 
 namespace VRN
 {
@@ -100,6 +101,8 @@ Q_SIGNALS:
     void devicesModelChanged();
     void fwModelChanged();
     void updatingChanged();
+    // A package copied in by ImportPackets has been read and listed under this id.
+    void packetImported(const QString& sPacketId);
     // The files of one import that were not taken: each a map with the file's path under
     // "fileName" and why under "reason".
     void importFailed(const QVariantList& refusals);
@@ -157,6 +160,8 @@ private:
     QSListModel* m_pDevicesModel;
     QSListModel* m_pFwModel;
     QDir m_Directory;
+    // Files copied in by ImportPackets whose packages have not been listed yet.
+    QSet<QString> m_ImportedFiles;
 };
 
 } // namespace VRN

@@ -43,6 +43,10 @@ Rectangle {
                                           && versionCombobox.currentIndex < versionCombobox.count
     // How many rows may be ticked now; kept while something is ticked.
     property int tickableCount: 0
+    // "Update Selected" was clicked: it stays off until a tick is added or another version is
+    // chosen, so one click asks for one update.
+    property bool uploadRequested: false
+    readonly property bool canUpdate: versionChosen && selectedDevices.length > 0 && !uploadRequested
     readonly property int headerCheckState: selectedDevices.length === 0 ? Qt.Unchecked
                                           : selectedDevices.length >= tickableCount ? Qt.Checked
                                                                                     : Qt.PartiallyChecked
@@ -76,11 +80,8 @@ Rectangle {
         return ids
     }
 
-    // Takes ticks away; the button cannot update nothing.
     function setSelection(ids) {
         selectedDevices = ids
-        if (ids.length === 0)
-            updateButton.enabled = false
     }
 
     // Keeps only the ticks of rows that are there and may be ticked.
@@ -105,9 +106,8 @@ Rectangle {
             return
         }
         tickableCount = tickableIds().length
+        uploadRequested = false
         selectedDevices = selectedDevices.concat([deviceId])
-        if (versionChosen)
-            updateButton.enabled = true
     }
 
     // A click on the header box: ticks every row that may be ticked when none is, else clears.
@@ -120,15 +120,19 @@ Rectangle {
         tickableCount = tickable.length
         if (tickable.length === 0)
             return
+        uploadRequested = false
         selectedDevices = tickable
-        if (versionChosen)
-            updateButton.enabled = true
     }
 
     function startUpload() {
         if (!updateButton.active || !hasStore)
             return
-        updateButton.enabled = false
+        // The button turns itself off: the keyboard's place stays on the page, beside it.
+        const focusReason = updateButton.visualFocus ? Qt.TabFocusReason : Qt.OtherFocusReason
+        const hadFocus = updateButton.activeFocus
+        uploadRequested = true
+        if (hadFocus)
+            versionCombobox.forceActiveFocus(focusReason)
         const tickable = tickableIds()
         const devices = selectedDevices.filter(id => tickable.indexOf(id) >= 0)
         const packageId = fwProxy.get(versionCombobox.currentIndex)[Stores.modelIdKey]
@@ -150,7 +154,19 @@ Rectangle {
     }
 
     function importPackages() {
+        versionCombobox.popup.close()
+        versionCombobox.forceActiveFocus(Qt.TabFocusReason)
         AppActions.ImportFirwarePackets(storeId, []) // qmllint disable unqualified
+    }
+
+    // A package the user imported becomes the choice, found by its id wherever it sorts.
+    function chooseImported(packageId) {
+        const index = versionCombobox.indexOfValue(packageId)
+        if (index < 0)
+            return
+        versionCombobox.currentIndex = index
+        setSelectedVersion(index)
+        persistSelectedVersion()
     }
 
     function deletePackage(modelUuid) {
@@ -164,6 +180,11 @@ Rectangle {
     color: Style.colors.applicationBackground
 
     onStoreUpdatingChanged: refreshSelection()
+
+    Connections {
+        target: page.hasStore ? page.store : null
+        function onPacketImported(packageId) { page.chooseImported(packageId) }
+    }
     onSelectedVersionChanged: refreshSelection()
 
     SortFilterProxyModel {
@@ -278,10 +299,7 @@ Rectangle {
                 id: versionCombobox
                 objectName: "versionCombobox"
 
-                // Until the list is opened, new packages do not become the choice.
-                property bool initialState: true
                 property int rightColumnWidth: 30
-                property int lastCount: 0
                 readonly property var selectedVersionAttribute:
                     page.hasStore ? page.store.storeAttributeModel[Stores.selectedFirmwareVersionKey] : undefined
                 readonly property var selectedVersionUuid: Utils.isValueValid(selectedVersionAttribute)
@@ -304,27 +322,23 @@ Rectangle {
                 displayText: page.versionChosen ? page.selectedVersion : "Select Version"
 
                 onCurrentIndexChanged: {
-                    if (page.selectedDevices.length > 0)
-                        updateButton.enabled = currentIndex !== -1
+                    page.uploadRequested = false
                     page.setSelectedVersion(currentIndex)
                 }
                 onActivated: page.persistSelectedVersion()
-                onCountChanged: {
-                    if (!initialState && count > lastCount) {
-                        currentIndex = fwProxy.mapFromSource(page.store.fwModel.count - 1)
-                        page.setSelectedVersion(currentIndex)
-                        page.persistSelectedVersion()
-                    } else {
-                        currentIndex = indexOfValue(page.selectedUuid)
-                    }
-                    lastCount = count
-                }
+                // The choice follows its package to its new row; packages that come or go never
+                // make another one the choice.
+                onCountChanged: currentIndex = indexOfValue(page.selectedUuid)
                 Component.onCompleted: currentIndex = indexOfValue(selectedVersionUuid)
 
                 MouseArea {
                     anchors.fill: parent
                     acceptedButtons: Qt.NoButton
                     cursorShape: Qt.PointingHandCursor
+                }
+
+                VrnFocusFrame {
+                    shown: versionCombobox.visualFocus
                 }
 
                 background: Rectangle {
@@ -370,14 +384,24 @@ Rectangle {
                     required property string modelUuid
                     readonly property string version: page.hasStore ? page.store.GetFirmwareVersion(modelUuid) : ""
 
+                    function focusTrash() {
+                        trash.forceActiveFocus(Qt.TabFocusReason) // qmllint disable deferred-property-id
+                    }
+
                     objectName: "versionEntry" + index
                     width: versionList.width
                     padding: 0
                     topPadding: Style.mediumMargin
                     hoverEnabled: true
-                    highlighted: versionCombobox.highlightedIndex === index
+                    // The entry the keys are on.
+                    highlighted: versionList.activeFocus && versionList.currentIndex === index
 
-                    background: Item {}
+                    background: Rectangle {
+                        radius: Style.panelRadius
+                        color: entry.highlighted ? Style.colors.backgroundColor : "transparent"
+                        border.width: entry.highlighted ? 2 : 0
+                        border.color: Style.colors.textColor
+                    }
 
                     contentItem: Item { // qmllint disable deferred-property-id
                         implicitHeight: versionCombobox.rightColumnWidth
@@ -393,8 +417,8 @@ Rectangle {
                             textFormat: Text.PlainText
                             elide: Text.ElideRight
                             font: versionCombobox.font
-                            color: entry.hovered && !trashArea.containsMouse ? Style.colors.highlightColor
-                                                                             : Style.colors.textColor
+                            color: (entry.hovered && !trashArea.containsMouse) || entry.highlighted
+                                   ? Style.colors.highlightColor : Style.colors.textColor
                         }
 
                         Text {
@@ -421,7 +445,25 @@ Rectangle {
                             text: Style.icons.trashAlt
                             font.family: Style.iconFont
                             font.pixelSize: Style.listViewDelegateFontSize
-                            color: trashArea.containsMouse ? Style.colors.highlightColor : Style.colors.textColor
+                            color: trashArea.containsMouse || activeFocus ? Style.colors.highlightColor
+                                                                          : Style.colors.textColor
+                            // Tab goes on to the import button, Shift+Tab back to the list. The list
+                            // holds its entries, so a glyph that loses the keys lets go of them, or
+                            // the list would hand them back to it.
+                            onActiveFocusChanged: {
+                                if (!activeFocus)
+                                    focus = false
+                            }
+                            KeyNavigation.tab: importButton
+                            KeyNavigation.backtab: versionList
+                            Keys.onReturnPressed: page.deletePackage(entry.modelUuid)
+                            Keys.onEnterPressed: page.deletePackage(entry.modelUuid)
+                            Keys.onSpacePressed: page.deletePackage(entry.modelUuid)
+
+                            VrnFocusFrame {
+                                shown: trash.activeFocus
+                                gap: 0
+                            }
 
                             MouseArea {
                                 id: trashArea
@@ -453,7 +495,28 @@ Rectangle {
                     padding: 1
                     clip: true
 
-                    onOpened: versionCombobox.initialState = false
+                    // The keys go into the list: Up and Down move through the entries, Return or
+                    // Space chooses one, Delete removes it, Tab reaches the trash glyphs and the
+                    // import button, Escape closes the list.
+                    property int openedReason: Qt.OtherFocusReason
+                    onOpened: {
+                        versionList.currentIndex = Math.max(0, versionCombobox.currentIndex)
+                        openedReason = versionCombobox.focusReason
+                        if (versionCombobox.activeFocus)
+                            versionList.forceActiveFocus(openedReason)
+                    }
+                    // The keys go back to the box, marked as they were when the list opened.
+                    property bool keysInside: false
+                    onAboutToHide: keysInside = versionList.activeFocus || importButton.activeFocus
+                                                || (versionCombobox.Window.activeFocusItem !== null
+                                                    && versionCombobox.Window.activeFocusItem.objectName === "trashGlyph")
+                    onClosed: {
+                        const window = versionCombobox.Window
+                        const taken = window.activeFocusItem !== null && window.activeFocusItem !== window.contentItem
+                                      && window.activeFocusItem !== versionCombobox
+                        if (keysInside && !taken)
+                            versionCombobox.forceActiveFocus(openedReason)
+                    }
 
                     background: Rectangle {
                         radius: Style.panelRadius
@@ -483,7 +546,31 @@ Rectangle {
                             boundsBehavior: Flickable.StopAtBounds
                             // Entries exist only while the list is open.
                             model: versionCombobox.popup.visible ? versionCombobox.delegateModel : null
-                            currentIndex: versionCombobox.highlightedIndex
+                            keyNavigationWraps: false
+                            // Tab reaches the trash glyph of the entry the keys are on.
+                            Keys.onTabPressed: event => {
+                                if (currentItem)
+                                    currentItem.focusTrash()
+                                else
+                                    importButton.forceActiveFocus(Qt.TabFocusReason)
+                            }
+                            Keys.onBacktabPressed: importButton.forceActiveFocus(Qt.BacktabFocusReason)
+
+                            function chooseCurrent() {
+                                if (currentIndex < 0 || currentIndex >= count)
+                                    return
+                                versionCombobox.currentIndex = currentIndex
+                                page.persistSelectedVersion()
+                                versionCombobox.popup.close()
+                            }
+
+                            Keys.onReturnPressed: chooseCurrent()
+                            Keys.onEnterPressed: chooseCurrent()
+                            Keys.onSpacePressed: chooseCurrent()
+                            Keys.onDeletePressed: {
+                                if (currentIndex >= 0 && currentIndex < count)
+                                    page.deletePackage(page.fwModel.get(currentIndex)[Stores.modelIdKey])
+                            }
 
                             ScrollBar.vertical: ScrollBar {
                                 scrollbarWidth: 8
@@ -498,7 +585,10 @@ Rectangle {
                         }
 
                         VrnButton {
+                            id: importButton
                             objectName: "importButton"
+                            Keys.onTabPressed: versionList.forceActiveFocus(Qt.TabFocusReason)
+                            Keys.onBacktabPressed: versionList.forceActiveFocus(Qt.BacktabFocusReason)
                             Layout.preferredHeight: 30
                             Layout.preferredWidth: versionCombobox.width - 2 * Style.mediumMargin
                             Layout.alignment: Qt.AlignHCenter
@@ -589,7 +679,7 @@ Rectangle {
                 hoverEnabled: true
                 text: qsTr("Update Selected")
                 active: !page.storeUpdating
-                enabled: false
+                enabled: page.canUpdate
                 onClicked: page.startUpload()
 
                 ButtonTip {

@@ -22,8 +22,7 @@ Item {
     readonly property real updateProgress: Number(value(Devices.updateProgressKey, -1))
     readonly property bool isUpdating: value(Devices.isUpdatingKey, false) === true
     readonly property var updateMessages: value(Devices.updateMessagesKey, "")
-    readonly property var messageLines: Array.isArray(updateMessages) ? updateMessages
-                                      : String(updateMessages).length > 0 ? [String(updateMessages)] : []
+    readonly property var messageLines: linesOf(updateMessages)
     // The reason of a failed update stays readable after the update has ended.
     readonly property bool hasMessages: messageLines.some(line => String(line).length > 0)
     readonly property bool versionMatch: list !== null && currentFirmwareVersion === list.selectedVersion
@@ -34,6 +33,16 @@ Item {
     function value(key, fallback) {
         const found = Attributes.getValue(model[key])
         return Utils.isValueValid(found) ? found : fallback
+    }
+
+    // The device's lines arrive as a list type of the stores, which is no JavaScript array: read
+    // it entry by entry, so each line stays a line of its own.
+    function linesOf(messages) {
+        if (typeof messages === "string")
+            return messages.length > 0 ? [messages] : []
+        if (!Utils.isValueValid(messages) || typeof messages.length !== "number")
+            return []
+        return Array.from(messages, line => String(line))
     }
 
     function pulse() {
@@ -122,6 +131,8 @@ Item {
                 text: row.name
                 textFormat: Text.PlainText
                 elide: Text.ElideRight
+                // An elided name keeps a gap to the firmware beside it.
+                rightPadding: Style.mediumMargin
                 font.family: Style.headingFont
                 font.pixelSize: Style.listViewDelegateFontSize
                 color: Style.colors.textColor
@@ -213,6 +224,7 @@ Item {
                 }
 
                 StatusGlyph {
+                    id: feedbackGlyph
                     objectName: "feedbackGlyph"
                     text: Style.icons.envelope
                     color: Style.colors.highlightColor
@@ -237,6 +249,14 @@ Item {
         focus: true
         closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutsideParent
         padding: 10
+
+        // Opened from the keyboard, the keys go back to the glyph.
+        property bool openedByKeys: false
+        onOpened: openedByKeys = feedbackGlyph.activeFocus
+        onClosed: {
+            if (openedByKeys && feedbackGlyph.visible)
+                feedbackGlyph.forceActiveFocus(Qt.TabFocusReason)
+        }
 
         background: Rectangle {
             radius: Style.panelRadius
@@ -284,6 +304,7 @@ Item {
 
                 delegate: Text {
                     required property var modelData
+                    objectName: "feedbackLine"
                     width: ListView.view ? ListView.view.width : 0
                     text: String(modelData)
                     textFormat: Text.PlainText
@@ -320,7 +341,7 @@ Item {
 
         property string tip: ""
         property bool clickable: false
-        property bool tipShown: glyphArea.containsMouse
+        property bool tipShown: glyphArea.containsMouse || activeFocus
         readonly property int normalSize: Style.listViewHeadingFontSize
 
         signal clicked()
@@ -339,6 +360,15 @@ Item {
         verticalAlignment: Text.AlignVCenter
         font.family: Style.iconFont
         font.pixelSize: normalSize
+        // A glyph that opens something is a stop of the keyboard's Tab too.
+        activeFocusOnTab: clickable && visible
+        Keys.onReturnPressed: clicked()
+        Keys.onEnterPressed: clicked()
+        Keys.onSpacePressed: clicked()
+
+        VrnFocusFrame {
+            shown: glyph.activeFocus
+        }
 
         NumberAnimation {
             id: grow

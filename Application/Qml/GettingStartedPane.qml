@@ -66,24 +66,17 @@ Pane {
                     color: Style.colors.textColor
                 }
 
-                Text {
+                LinkText {
                     id: stepText
                     objectName: "gettingStartedStep" + (step.index + 1)
                     Layout.fillWidth: true
                     text: step.modelData
                     textFormat: Text.StyledText
                     wrapMode: Text.WordWrap
-                    linkColor: Style.colors.highlightColor
                     font.family: Style.paragraphFont
                     font.pixelSize: 18
                     color: Style.colors.textColor
                     onLinkActivated: link => Qt.openUrlExternally(link)
-
-                    MouseArea {
-                        anchors.fill: parent
-                        acceptedButtons: Qt.NoButton
-                        cursorShape: stepText.hoveredLink ? Qt.PointingHandCursor : Qt.ArrowCursor
-                    }
                 }
             }
         }

@@ -37,7 +37,7 @@ Pane {
             color: Style.colors.brandColor
         }
 
-        Text {
+        LinkText {
             id: bodyText
             objectName: "panelBody"
             Layout.fillWidth: true
@@ -49,14 +49,7 @@ Pane {
             wrapMode: Text.WordWrap
             // The application's own texts: markup and links in them are live.
             textFormat: Text.AutoText
-            linkColor: Style.colors.highlightColor
             onLinkActivated: link => panel.messageLinkActivated(link)
-
-            MouseArea {
-                anchors.fill: parent
-                acceptedButtons: Qt.NoButton
-                cursorShape: bodyText.hoveredLink ? Qt.PointingHandCursor : Qt.ArrowCursor
-            }
         }
 
         Item {

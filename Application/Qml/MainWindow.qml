@@ -17,6 +17,10 @@ ApplicationWindow {
     property int currentStackId: 1
     property int defaultWidth: 1000
     property int defaultHeight: 700
+    // The window never asks for more than its screen offers: on a small or highly scaled screen
+    // its bottom, with "Update Selected" and the help button, stays on the screen.
+    readonly property int fittingWidth: fitting(defaultWidth, Screen.desktopAvailableWidth)
+    readonly property int fittingHeight: fitting(defaultHeight, Screen.desktopAvailableHeight)
     readonly property int helpStackId: 5
     property Component confirmationPopup: Component { ConfirmationPopup {} }
     property Component messagePopup: Component { MessagePopup {} }
@@ -24,6 +28,11 @@ ApplicationWindow {
     // replaces the binding with true once the user has agreed.
     property bool closing: !isUpdating(Lm60TransmitterStore) && !isUpdating(ZarnGatewayStore) // qmllint disable unqualified
                            && !isUpdating(CorvidChargeDockStore) && !isUpdating(RecorderStore) // qmllint disable unqualified
+
+    // The size, no larger than the screen's available size where that is known.
+    function fitting(size, available) {
+        return available > 0 ? Math.min(size, available) : size
+    }
 
     // A family whose store does not exist updates nothing.
     function isUpdating(store) {
@@ -46,10 +55,10 @@ ApplicationWindow {
         stackView.replace(page)
     }
 
-    width: defaultWidth
-    height: defaultHeight
-    minimumWidth: defaultWidth
-    minimumHeight: defaultHeight
+    width: fittingWidth
+    height: fittingHeight
+    minimumWidth: fittingWidth
+    minimumHeight: fittingHeight
     title: "VRN Update Utility"
     visible: true
     color: Style.colors.applicationBackground
@@ -94,11 +103,20 @@ ApplicationWindow {
                 source: "qrc:/Images/Logo.png"
                 fillMode: Image.PreserveAspectFit
                 mipmap: true
+                // A link to the home page, for the keyboard too.
+                activeFocusOnTab: true
+                Keys.onReturnPressed: Qt.openUrlExternally(WebLinks.homePageUrl)
+                Keys.onEnterPressed: Qt.openUrlExternally(WebLinks.homePageUrl)
+                Keys.onSpacePressed: Qt.openUrlExternally(WebLinks.homePageUrl)
 
                 MouseArea {
                     anchors.fill: parent
                     cursorShape: Qt.PointingHandCursor
                     onClicked: Qt.openUrlExternally(WebLinks.homePageUrl)
+                }
+
+                VrnFocusFrame {
+                    shown: logo.activeFocus
                 }
             }
 

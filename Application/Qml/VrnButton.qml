@@ -54,4 +54,9 @@ Button {
     }
 
     VrnCursorArea {}
+
+    VrnFocusFrame {
+        shown: control.visualFocus
+        radius: control.buttonRadius + gap
+    }
 }

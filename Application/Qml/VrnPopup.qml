@@ -33,7 +33,7 @@ Popup {
     contentItem: ColumnLayout { // qmllint disable deferred-property-id
         spacing: 30
 
-        Text {
+        LinkText {
             id: messageText
             objectName: "messageText"
             Layout.fillWidth: true
@@ -42,17 +42,10 @@ Popup {
             font.pixelSize: Style.paragraphFontSize
             font.bold: false
             color: Style.colors.textColor
-            linkColor: Style.colors.highlightColor
             wrapMode: Text.WordWrap
             // The messages are the application's own; links in them are live.
             textFormat: Text.AutoText
             onLinkActivated: link => popup.messageLinkActivated(link)
-
-            MouseArea {
-                anchors.fill: parent
-                acceptedButtons: Qt.NoButton
-                cursorShape: messageText.hoveredLink ? Qt.PointingHandCursor : Qt.ArrowCursor
-            }
 
             ReferenceFrame {}
         }

@@ -47,4 +47,8 @@ Basic.CheckBox {
     }
 
     VrnCursorArea {}
+
+    VrnFocusFrame {
+        shown: control.visualFocus
+    }
 }

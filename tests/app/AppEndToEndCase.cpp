@@ -29,10 +29,10 @@ void AppEndToEndCase::PrepareWorld()
     m_pRig = std::make_unique<AppTestRig>(*m_pUsbRoot, m_pHome->Path());
 }
 
-bool AppEndToEndCase::StartApp()
+bool AppEndToEndCase::StartApp(const QString& sScreen)
 {
     m_pApp = std::make_unique<RunningApplication>();
-    const bool fStarted = m_pApp->Start(QStringLiteral(VRN_APP_EXECUTABLE), m_pHome->Environment());
+    const bool fStarted = m_pApp->Start(QStringLiteral(VRN_APP_EXECUTABLE), m_pHome->Environment(), 30000, sScreen);
     if (!fStarted)
         qWarning() << m_pApp->Error();
     return fStarted;

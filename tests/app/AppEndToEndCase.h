@@ -31,7 +31,9 @@ public:
 protected:
     // The bus, the home and the rig; the program is started with StartApp.
     void PrepareWorld();
-    bool StartApp();
+    // On an X server with one screen of the size, "WIDTHxHEIGHTxDEPTH"; the server's default
+    // when empty.
+    bool StartApp(const QString& sScreen = QString());
     // Stops the program, then unplugs what the rig plugged.
     void EndWorld();
 

@@ -1,5 +1,7 @@
 #include "tests/app/AppTestRig.h"
 
+#include "core/DeviceAttributes.h"
+#include "core/MapAttributeItem.h"
 #include "devices/serial/Crc16Device.h"
 #include "stores/FamilyStore.h"
 #include "tests/firmware/FpkFixture.h"
@@ -162,6 +164,21 @@ bool AppTestRig::addPackage(QObject* pStore, const QString& sFamily, const QStri
         return false;
     pFamily->GetPacketController()->Refresh();
     return QTest::qWaitFor([&] { return pFamily->GetFirmwarePacketModel()->count() == nRows + 1; }, s_iWaitMs);
+}
+
+QVariantMap AppTestRig::deviceRow(const QString& sDeviceId, const QStringList& updateMessages) const
+{
+    const QString sValue = MapAttributeItem::Item::SubItem::sValue;
+    return {{MapAttributeItem::Item::sId, QVariantMap{{sValue, sDeviceId}}},
+            {DeviceAttributes::Item::sIsUpdateable, QVariantMap{{sValue, true}}},
+            {DeviceAttributes::Item::sUpdateMessages, QVariantMap{{sValue, updateMessages}}}};
+}
+
+bool AppTestRig::writePackageToStore(QObject* pStore, const QString& sFamily, const QString& sVersion,
+                                     const QString& sFileName)
+{
+    auto* pFamily = qobject_cast<FamilyStore*>(pStore);
+    return pFamily != nullptr && WritePackageTo(pFamily->GetDirectory().path(), sFamily, sVersion, sFileName);
 }
 
 bool AppTestRig::removePackages(QObject* pStore)

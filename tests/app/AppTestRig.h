@@ -57,6 +57,13 @@ public:
                                const QString& sFileName);
     // The same, put straight into the store's firmware folder and read at once.
     Q_INVOKABLE bool addPackage(QObject* pStore, const QString& sFamily, const QString& sVersion);
+    // The same, written into the store's firmware folder under the name but not read: the store
+    // finds it at its next scan of the folder.
+    Q_INVOKABLE bool writePackageToStore(QObject* pStore, const QString& sFamily, const QString& sVersion,
+                                         const QString& sFileName);
+    // A device row as a family store lists it, with the device id and the update messages as the
+    // device attributes hold them (a list of texts under "value").
+    Q_INVOKABLE QVariantMap deviceRow(const QString& sDeviceId, const QStringList& updateMessages) const;
     // Removes every package of the store's folder and waits until its list is empty.
     Q_INVOKABLE bool removePackages(QObject* pStore);
     // The names of the entries of a ZIP archive; empty when it cannot be read as one.

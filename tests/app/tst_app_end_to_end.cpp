@@ -52,6 +52,8 @@ private:
         });
         QVERIFY2(file.has_value(), qPrintable(sFileName));
         App().Click(*file);
+        QVERIFY(App().WaitForShownItem(QStringLiteral("fileDialogTitle")).has_value());
+        Grab(QStringLiteral("import-dialog"));
         ClickButton(QStringLiteral("Open"));
     }
 
@@ -234,12 +236,21 @@ private Q_SLOTS:
         QVERIFY(App().WaitForItem([](const Item_t& item) {
             return item.Text() == "Export: Select Export File Name";
         }));
-        Grab(QStringLiteral("export-dialog"));
-        ClickOn(QStringLiteral("fileNameTextField"));
+        // A save dialog: the name field has the keys, Return saves under the name typed, with
+        // the suffix added.
+        QVERIFY(App().WaitForItem([](const Item_t& item) {
+            return item.sName == "fileNameField" && item.properties.value("activeFocus").toBool();
+        }));
         App().Type(QStringLiteral("exported-logs"));
-        // Qt 6.4's own save dialog takes a typed name once its editing is finished.
+        const std::optional<Item_t> save = App().WaitForItem([](const Item_t& item) {
+            return item.sName == "fileDialogAcceptButton" && item.fEnabled;
+        });
+        QVERIFY(save.has_value());
+        QCOMPARE(save->Text(), QStringLiteral("Save"));
+        QVERIFY(App().WaitForShownItem(QStringLiteral("fileDialogTitle")).has_value());
+        Grab(QStringLiteral("export-dialog"));
         App().Key("Return");
-        ClickButton(QStringLiteral("Open"));        const QString sArchive = Home().Path() + QStringLiteral("/exported-logs.zip");
+        const QString sArchive = Home().Path() + QStringLiteral("/exported-logs.zip");
         QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(sArchive), 20000);
 
         // Another ZIP reader opens it and finds the log files.

@@ -312,6 +312,27 @@ private Q_SLOTS:
         QCOMPARE(PackageIds(), QStringList{sPackage});
     }
 
+    // The page picks the package the user imported by its id, whatever else the folder scan lists
+    // meanwhile and wherever the package sorts.
+    void ImportReportsEachImportedPackageByIdAndNothingElse()
+    {
+        QSignalSpy imported(m_pStore.get(), &VRN::FamilyStore::packetImported);
+        QVERIFY(VRN::Test::WritePackage(m_pFolder->path(), "dropped-in.fpk", s_sFamily, 9).size() > 0);
+        m_pStore->GetPacketController()->Refresh();
+        QTRY_COMPARE(m_pStore->GetFirmwarePacketModel()->count(), 1);
+
+        Import({FileUrl(Source("b.fpk", 1)), FileUrl(Source("a.fpk", 2))});
+        QTRY_COMPARE(imported.count(), 2);
+        QCOMPARE(m_pStore->GetFirmwarePacketModel()->count(), 3);
+        QStringList reported;
+        for (const QList<QVariant>& arguments : imported)
+        {
+            reported << QFileInfo(m_pStore->GetPacketController()->GetPacketUrl(arguments.value(0).toString())).fileName();
+        }
+        reported.sort();
+        QCOMPARE(reported, QStringList({"a.fpk", "b.fpk"}));
+    }
+
     void DeletionRemovesAKnownPackageOnly()
     {
         const QString sKept = ImportAndWaitForRow(Source("kept.fpk", 1));

@@ -4,6 +4,7 @@ import QtQuick.Dialogs
 import Qt.labs.settings
 import QuickFlux 1.1
 import VrnShared
+import ".."
 
 // Asks for the package files of an import and confirms the removal of a package, unless the
 // user chose not to be asked again in this run; everything else passes on.
@@ -66,9 +67,11 @@ Middleware {
         property string importFolder: StandardPaths.writableLocation(StandardPaths.HomeLocation)
     }
 
-    FileDialog {
+    // Qt's own dialog of this Qt version opens one file at a time and keeps its light look.
+    VrnFileDialog {
         id: importDialog
         objectName: "importDialog"
+        parent: middleware.mainWindow ? middleware.mainWindow.contentItem : null
         title: "Select Packages"
         nameFilters: ["Firmware Package files (*.fpk)"]
         fileMode: FileDialog.OpenFiles

@@ -4,6 +4,7 @@ import QtQuick.Dialogs
 import Qt.labs.settings
 import QuickFlux 1.1
 import VrnShared
+import ".."
 
 // Shows the window at start, guards closing and application updates with confirmations and asks
 // for the target file of a log export; everything else passes on.
@@ -97,7 +98,7 @@ Middleware {
 
     function logExportFileDialog() {
         if (!Utils.isValueValid(exportLogFileDialog))
-            exportLogFileDialog = Qt.createQmlObject("import QtQuick 2.15; import QtQuick.Dialogs; FileDialog{}", middleware)
+            exportLogFileDialog = saveDialog.createObject(mainWindow.contentItem)
         const dialog = exportLogFileDialog
         dialog.title = "Export: Select Export File Name"
         dialog.nameFilters = ["ZIP Files (*.zip)"]
@@ -117,6 +118,12 @@ Middleware {
             return
         held[s_szMessageKey][s_szExportLogsFileNameKey] = Utils.fileUrlText(dialog.selectedFile)
         processDispatchStack()
+    }
+
+    // Qt's own dialog of this Qt version saves only once the name's editing has ended, confirms
+    // with "Open" and keeps its light look.
+    property Component saveDialog: Component {
+        VrnFileDialog {}
     }
 
     Settings {

@@ -2,6 +2,7 @@ import QtQuick
 import QtQuick.Controls
 import QtTest
 import QuickFlux 1.1
+import VrnShared
 import "AppTestSupport.js" as Support
 
 // The family pages with virtual LM60s and Recorders plugged into the real stores.
@@ -120,11 +121,34 @@ TestCase {
         compare(texts, ["2.0.0.0", "1.10.0.0", "1.9.0.0"])
         verify(Support.firstVisible(Support.windowRoot(window), "importButton"))
 
-        // Once the list has been open, a new package becomes the choice.
+        // Packages that come with a scan never become the choice, also once the list was open.
         picker.popup.close()
         verify(QmlRig.addPackage(Lm60TransmitterStore, lm60Family, "1.2.0.0"))
-        tryCompare(picker, "displayText", "1.2.0.0")
-        compare(page.selectedVersion, "1.2.0.0")
+        tryCompare(picker, "count", 4)
+        compare(picker.displayText, "Select Version")
+        choose(page, "1.9.0.0")
+        verify(QmlRig.addPackage(Lm60TransmitterStore, lm60Family, "1.3.0.0"))
+        tryCompare(picker, "count", 5)
+        compare(picker.displayText, "1.9.0.0")
+        compare(page.selectedVersion, "1.9.0.0")
+    }
+
+    // The store names the package the user imported; the page does not take the last row of the
+    // list for it, which a scan of other files in the same pass can be.
+    function test_anImportedPackageBecomesTheChoiceByItsId() {
+        const page = showPage("familyButton2")
+        const picker = findChild(page, "versionCombobox")
+        verify(QmlRig.addPackage(Lm60TransmitterStore, lm60Family, "2.0.0.0"))
+        tryCompare(picker, "count", 1)
+        choose(page, "2.0.0.0")
+        // Another file lands in the firmware folder unseen and sorts after the imported one.
+        verify(QmlRig.writePackageToStore(Lm60TransmitterStore, lm60Family, "9.0.0.0", "zz-dropped-in.fpk"))
+        Lm60TransmitterStore.ImportPackets([QmlRig.writePackage(lm60Family, "1.5.0.0", "aa-imported.fpk")])
+        tryCompare(picker, "count", 3, 20000)
+        tryCompare(picker, "displayText", "1.5.0.0")
+        compare(page.selectedVersion, "1.5.0.0")
+        const stored = Attributes.getValue(Lm60TransmitterStore.storeAttributeModel["selectedFirmwareVersion"])
+        compare(Lm60TransmitterStore.GetFirmwareVersion(stored), "1.5.0.0")
     }
 
     function test_withoutPackagesThePickerOffersOnlyTheImport() {
@@ -274,6 +298,30 @@ TestCase {
         compare(list.count, row.messageLines.length)
         mouseClick(Support.firstVisible(Support.windowRoot(window), "feedbackOkButton"))
         tryVerify(() => !Support.firstVisible(Support.windowRoot(window), "feedbackTitle"))
+    }
+
+    // A device that reported several lines: one text item per line, each with its own text.
+    function test_theFeedbackPopupShowsEachLineAsAnItem() {
+        const page = showPage("familyButton2")
+        const lines = ["Update started", "Image 2 written", "Firmware update ended: 1.4.0.0 written"]
+        const component = Qt.createComponent("qrc:/Application/Qml/DeviceRow.qml")
+        compare(component.status, Component.Ready, component.errorString())
+        const row = component.createObject(page, { model: QmlRig.deviceRow("77", lines), index: 0, list: page,
+                                                   width: page.width, y: page.height / 2 })
+        verify(row)
+        compare(row.messageLines, lines)
+        const glyph = findChild(row, "feedbackGlyph")
+        tryCompare(glyph, "visible", true)
+        mouseClick(glyph)
+        const list = Support.firstVisible(Support.windowRoot(window), "feedbackList")
+        verify(list)
+        compare(list.count, 3)
+        const shown = () => Support.byPosition(Support.visibleNamed(list, "feedbackLine")).map(item => item.text)
+        tryVerify(() => shown().length === 3, 5000, JSON.stringify(shown()))
+        compare(shown(), lines)
+        mouseClick(Support.firstVisible(Support.windowRoot(window), "feedbackOkButton"))
+        tryVerify(() => !Support.firstVisible(Support.windowRoot(window), "feedbackList"))
+        row.destroy()
     }
 
     function test_recorderPageShowsNoNames() {

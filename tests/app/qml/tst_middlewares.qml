@@ -149,30 +149,90 @@ TestCase {
         answer("rejectButton")
     }
 
-    function test_anImportAsksForPackagesAndPassesTheirAddresses() {
+    function openImportDialog() {
         const page = showPage("familyButton2")
         const picker = findChild(page, "versionCombobox")
         picker.popup.open()
         tryCompare(picker.popup, "opened", true)
         mouseClick(Support.firstVisible(root(), "importButton"))
         const dialog = findChild(middleware("firmwarePacketMiddleware"), "importDialog")
-        tryCompare(dialog, "visible", true)
-        compare(dialog.title, "Select Packages")
+        tryCompare(dialog, "opened", true)
+        return { page: page, picker: picker, dialog: dialog }
+    }
+
+    // The visible name of a file in the open dialog, once the dialog's folder is listed.
+    function fileInDialog(name) {
+        let file = null
+        tryVerify(() => (file = Support.visibleNamed(root(), "fileName").find(item => item.text === name)),
+                  5000, "no file " + name)
+        return file
+    }
+
+    function test_anImportAsksForPackagesAndPassesTheirAddresses_data() {
+        return [
+            { tag: "one file", files: ["one.fpk"], clicks: [["one.fpk", Qt.NoModifier]],
+              chosen: ["one.fpk"], versions: ["3.1.0.0"] },
+            { tag: "a run with Shift", files: ["run-1.fpk", "run-2.fpk", "run-3.fpk"],
+              clicks: [["run-1.fpk", Qt.NoModifier], ["run-3.fpk", Qt.ShiftModifier]],
+              chosen: ["run-1.fpk", "run-2.fpk", "run-3.fpk"], versions: ["3.2.0.0", "3.3.0.0", "3.4.0.0"] },
+            { tag: "some with Ctrl", files: ["pick-1.fpk", "pick-2.fpk", "pick-3.fpk"],
+              clicks: [["pick-1.fpk", Qt.NoModifier], ["pick-3.fpk", Qt.ControlModifier],
+                       ["pick-2.fpk", Qt.ControlModifier], ["pick-2.fpk", Qt.ControlModifier]],
+              chosen: ["pick-1.fpk", "pick-3.fpk"], versions: ["3.5.0.0", "3.6.0.0", "3.7.0.0"] }
+        ]
+    }
+
+    function test_anImportAsksForPackagesAndPassesTheirAddresses(data) {
+        const urls = data.files.map((file, i) => QmlRig.writePackage("LM60 Transmitter", data.versions[i], file))
+        const opened = openImportDialog()
+        const dialog = opened.dialog
+        compare(Support.firstVisible(root(), "fileDialogTitle").text, "Select Packages")
         compare(dialog.nameFilters, ["Firmware Package files (*.fpk)"])
+        compare(Support.firstVisible(root(), "fileFilter").text, "Firmware Package files (*.fpk)")
         compare(storeActions, [])
 
-        // The user goes to the folder of the download, picks the package and opens it.
-        const url = QmlRig.writePackage("LM60 Transmitter", "3.1.0.0", "import.fpk")
+        // The user goes to the folder of the downloads, picks the packages and opens them.
         dialog.currentFolder = QmlRig.fileUrl("")
-        let file = null
-        tryVerify(() => (file = Support.allItems(root()).find(item => item.visible && item.fileName === "import.fpk")))
-        mouseClick(file)
-        mouseClick(Support.buttonWithText(root(), "Open"))
+        const accept = Support.firstVisible(root(), "fileDialogAcceptButton")
+        compare(accept.text, "Open")
+        verify(!accept.enabled)
+        for (const click of data.clicks)
+            mouseClick(fileInDialog(click[0]), 5, 5, Qt.LeftButton, click[1])
+        verify(accept.enabled)
+        mouseClick(accept)
         tryCompare(dialog, "visible", false)
-        compare(storeActionTypes(), ["ImportFirwarePackets"])
-        compare(storeActions[0].message, { storeId: "lm60transmitterstore", fileUrlStrings: [url] })
-        // The list was open once, so the new package becomes the choice.
-        tryCompare(picker, "displayText", "3.1.0.0", 20000)
+        compare(storeActionTypes()[0], "ImportFirwarePackets")
+        const chosenUrls = data.chosen.map(file => urls[data.files.indexOf(file)])
+        compare(storeActions[0].message, { storeId: "lm60transmitterstore", fileUrlStrings: chosenUrls })
+        tryCompare(Lm60TransmitterStore.fwModel, "count", data.chosen.length, 20000)
+        // Each imported package becomes the choice in turn, and is stored.
+        tryCompare(storeActionTypes().filter(type => type === "SetStoreConfigRequest"), "length", data.chosen.length)
+        // The store says which packages were imported; the last one listed is the choice.
+        tryVerify(() => data.chosen.map(file => data.versions[data.files.indexOf(file)])
+                                   .indexOf(opened.picker.displayText) >= 0, 20000)
+        compare(opened.page.selectedVersion, opened.picker.displayText)
+    }
+
+    function test_theImportDialogIsWalkedByKeys() {
+        QmlRig.writePackage("LM60 Transmitter", "4.1.0.0", "keys-1.fpk")
+        QmlRig.writePackage("LM60 Transmitter", "4.2.0.0", "keys-2.fpk")
+        const opened = openImportDialog()
+        const dialog = opened.dialog
+        dialog.currentFolder = QmlRig.fileUrl("")
+        fileInDialog("keys-2.fpk")
+        const list = Support.firstVisible(root(), "fileList")
+        verify(list.activeFocus)
+        // Down to the first of the two, Shift+Down takes the second too, Return opens both.
+        const first = list.model.indexOf(QmlRig.fileUrl("keys-1.fpk"))
+        verify(first >= 0)
+        list.currentIndex = first - 1
+        keyClick(Qt.Key_Down)
+        keyClick(Qt.Key_Down, Qt.ShiftModifier)
+        compare(dialog.selectedFiles.map(url => String(url)), [QmlRig.fileUrl("keys-1.fpk"), QmlRig.fileUrl("keys-2.fpk")])
+        keyClick(Qt.Key_Return)
+        tryCompare(dialog, "visible", false)
+        compare(storeActionTypes()[0], "ImportFirwarePackets")
+        compare(storeActions[0].message.fileUrlStrings, [QmlRig.fileUrl("keys-1.fpk"), QmlRig.fileUrl("keys-2.fpk")])
     }
 
     function test_aLogExportAsksForTheFileAndWritesTheArchive() {
@@ -195,19 +255,25 @@ TestCase {
         mouseClick(exportButton)
         tryVerify(() => system.exportLogFileDialog !== null)
         dialog = system.exportLogFileDialog
-        // The user goes to a folder of their own and types a name without its suffix.
+        tryCompare(dialog, "opened", true)
+        // The user goes to a folder of their own, types a name without its suffix and presses
+        // Return: a save dialog, its button says so and is usable as soon as there is a name.
         const target = QmlRig.fileUrl("exported-logs.zip")
         dialog.currentFolder = QmlRig.fileUrl("")
-        const name = Support.firstVisible(root(), "fileNameTextField")
+        const name = Support.firstVisible(root(), "fileNameField")
         verify(name)
-        // Keys of a test case go to its own window: the text is set as the field sets it while
-        // the user types.
-        mouseClick(name)
-        name.text = "exported-logs"
-        name.textEdited()
-        name.editingFinished()
-        // Qt 6.4's own save dialog names its accept button "Open".
-        mouseClick(Support.buttonWithText(root(), "Open"))
+        verify(name.activeFocus)
+        // The user may also go up from there.
+        const up = Support.firstVisible(root(), "folderUpButton")
+        verify(up.enabled)
+        const save = Support.firstVisible(root(), "fileDialogAcceptButton")
+        compare(save.text, "Save")
+        verify(!save.enabled)
+        for (const key of "exported-logs")
+            keyClick(key === "-" ? Qt.Key_Minus : key)
+        compare(name.text, "exported-logs")
+        verify(save.enabled)
+        keyClick(Qt.Key_Return)
         tryVerify(() => storeActions.length > 0)
         compare(storeActionTypes(), ["ExportLogs"])
         compare(storeActions[0].message.fileUrlString, target)

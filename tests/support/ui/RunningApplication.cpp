@@ -44,9 +44,10 @@ RunningApplication::~RunningApplication()
     m_Process.waitForFinished(10000);
 }
 
-bool RunningApplication::Start(const QString& sExecutable, QProcessEnvironment environment, int iTimeoutMs)
+bool RunningApplication::Start(const QString& sExecutable, QProcessEnvironment environment, int iTimeoutMs,
+                               const QString& sScreen)
 {
-    if (!m_Xvfb.Start())
+    if (!(sScreen.isEmpty() ? m_Xvfb.Start() : m_Xvfb.Start(sScreen)))
     {
         m_sError = m_Xvfb.Error();
         return false;

@@ -53,9 +53,11 @@ public:
     RunningApplication(const RunningApplication&) = delete;
     RunningApplication& operator=(const RunningApplication&) = delete;
 
-    // Starts an X server and the program in the given environment, and waits for its first
-    // frame; false, with the reason in Error(), otherwise.
-    bool Start(const QString& sExecutable, QProcessEnvironment environment, int iTimeoutMs = 30000);
+    // Starts an X server with one screen of the size ("WIDTHxHEIGHTxDEPTH", the server's default
+    // when empty) and the program in the given environment, and waits for its first frame; false,
+    // with the reason in Error(), otherwise.
+    bool Start(const QString& sExecutable, QProcessEnvironment environment, int iTimeoutMs = 30000,
+               const QString& sScreen = QString());
     QString Error() const { return m_sError; }
     QProcess& Process() { return m_Process; }
     // When the program was started and when its first frame was reported (monotonic ns).

@@ -1,5 +1,8 @@
 #include "tests/support/ui/XInput.h"
 
+#include <QByteArray>
+#include <QList>
+
 #include <X11/XKBlib.h>
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
@@ -51,7 +54,16 @@ void XInput::Type(const QString& sText)
 
 void XInput::Key(const char* szKeySymbol)
 {
-    TapKeySymbol(XStringToKeysym(szKeySymbol));
+    const QList<QByteArray> names = QByteArray(szKeySymbol).split('+');
+    QList<KeyCode> modifiers;
+    for (qsizetype i = 0; i + 1 < names.size(); ++i)
+        modifiers.append(XKeysymToKeycode(m_pDisplay, XStringToKeysym(names.at(i).constData())));
+    for (const KeyCode modifier : modifiers)
+        XTestFakeKeyEvent(m_pDisplay, modifier, True, CurrentTime);
+    TapKeySymbol(XStringToKeysym(names.constLast().constData()));
+    for (auto modifier = modifiers.crbegin(); modifier != modifiers.crend(); ++modifier)
+        XTestFakeKeyEvent(m_pDisplay, *modifier, False, CurrentTime);
+    Flush();
 }
 
 void XInput::TapKeySymbol(unsigned long keySymbol)

@@ -27,7 +27,8 @@ public:
     void Click(QPoint screenPosition);
     // Types the text one key at a time (printable ASCII), with Shift where the key needs it.
     void Type(const QString& sText);
-    // One key by its X key symbol name, such as "Return", "Escape" or "Tab".
+    // One key by its X key symbol name, such as "Return", "Escape" or "Tab", held with the
+    // modifier keys named before it, each followed by "+": "Shift_L+Tab", "Control_L+Down".
     void Key(const char* szKeySymbol);
     // Asks the window to close (WM_DELETE_WINDOW), as a window manager does for the user.
     void RequestClose(unsigned long window);

@@ -1,0 +1,247 @@
+#include "tests/app/AppEndToEndCase.h"
+#include "tests/support/NetworkSandbox.h"
+
+#include <QtTest>
+
+namespace
+{
+
+const QString s_sLm60Family = QStringLiteral("LM60 Transmitter");
+const QString s_sUsbSerial = QStringLiteral("LM60KEYS01");
+const QString s_sSerialNumber = QStringLiteral("815");
+// A laptop screen of 1920x1080 at 150 %, or 1366x768 at 125 %, as the program sees it.
+const QString s_sLaptopScreen = QStringLiteral("1280x720x24");
+constexpr int s_iLaptopHeight = 720;
+constexpr int s_iLaptopWidth = 1280;
+// More Tab presses than the window has stops.
+constexpr int s_iMaxTabs = 40;
+constexpr int s_iDeviceWaitMs = VRN::Test::AppEndToEndCase::s_iDeviceWaitMs;
+
+} // namespace
+
+// The real program on a laptop-sized screen, walked by keyboard alone: every control a mouse
+// uses is reached with Tab, shows where the keys are, and works with Return, Space and the arrow
+// keys, the import and the log export included. A picture of each focus mark is left in the
+// build tree.
+class AppKeyboardEndToEndTest : public VRN::Test::AppEndToEndCase
+{
+    Q_OBJECT
+
+private:
+    // The item that has the keys now, if it is a named one.
+    std::optional<Item_t> FocusedItem()
+    {
+        const QList<Item_t> items =
+            App().Items([](const Item_t& item) { return item.properties.value("activeFocus").toBool(); });
+        return items.isEmpty() ? std::nullopt : std::optional<Item_t>(items.constLast());
+    }
+
+    bool HasFocus(const QString& sName)
+    {
+        const std::optional<Item_t> focused = FocusedItem();
+        return focused.has_value() && focused->sName == sName;
+    }
+
+    // Presses Tab until the named item has the keys; the names met on the way.
+    QStringList TabTo(const QString& sName)
+    {
+        QStringList met;
+        for (int i = 0; i < s_iMaxTabs; ++i)
+        {
+            App().Key("Tab");
+            if (QTest::qWaitFor([&] { return HasFocus(sName); }, 300))
+                return met;
+            const std::optional<Item_t> focused = FocusedItem();
+            met << (focused.has_value() ? focused->sName : QStringLiteral("?"));
+        }
+        qWarning() << "Tab never reached" << sName << "; met" << met;
+        return {};
+    }
+
+    void TabAndGrab(const QString& sName, const QString& sPicture)
+    {
+        TabTo(sName);
+        QVERIFY2(HasFocus(sName), qPrintable(sName));
+        // Once whatever holds it has faded in.
+        QTRY_VERIFY(FocusedItem().has_value() && FocusedItem()->dShownOpacity > 0.999);
+        Grab(sPicture);
+    }
+
+    QString PickerText()
+    {
+        const std::optional<Item_t> text = App().Item(QStringLiteral("versionText"));
+        return text.has_value() ? text->Text() : QString();
+    }
+
+    // The rows of the open file dialog, top to bottom, by file name.
+    QStringList DialogFiles()
+    {
+        QList<Item_t> rows = App().ItemsNamed(QStringLiteral("fileRow"));
+        std::sort(rows.begin(), rows.end(), [](const Item_t& a, const Item_t& b) { return a.rect.y() < b.rect.y(); });
+        QStringList names;
+        for (const Item_t& row : rows)
+            names << row.properties.value(QStringLiteral("fileName")).toString();
+        return names;
+    }
+
+    // The window and its bottom controls lie within the screen.
+    void VerifyWithinScreen(int iScreenWidth, int iScreenHeight)
+    {
+        const QJsonObject window = App().Window();
+        QVERIFY(window.value("width").toInt() <= iScreenWidth);
+        QVERIFY2(window.value("height").toInt() <= iScreenHeight, qPrintable(QString::number(window.value("height").toInt())));
+        QVERIFY(window.value("minimumWidth").toInt() <= iScreenWidth);
+        QVERIFY(window.value("minimumHeight").toInt() <= iScreenHeight);
+        for (const QString& sName : {QStringLiteral("updateButton"), QStringLiteral("helpButton")})
+        {
+            const std::optional<Item_t> item = App().WaitForSteadyItem(sName);
+            QVERIFY2(item.has_value(), qPrintable(sName));
+            QVERIFY2(item->rect.bottom() <= window.value("height").toInt(), qPrintable(sName));
+        }
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        VRN_REQUIRE_PRIVATE_NETWORK();
+        PrepareWorld();
+        QVERIFY(Rig().plugLm60(s_sUsbSerial, s_sSerialNumber, QStringLiteral("Bodypack 12 - front of house left"),
+                               QStringLiteral("1.0.0.0")));
+        QVERIFY(!Rig().writePackage(s_sLm60Family, QStringLiteral("2.6.0.0"), QStringLiteral("keys-2.6.fpk")).isEmpty());
+        QVERIFY(!Rig().writePackage(s_sLm60Family, QStringLiteral("2.7.0.0"), QStringLiteral("keys-2.7.fpk")).isEmpty());
+        QVERIFY(StartApp(s_sLaptopScreen));
+        // Without a window manager the window takes the keys once clicked: on the header's title,
+        // where a click does nothing else and the resting pointer lights nothing up.
+        App().Click(QPointF(s_iLaptopWidth / 2, 30));
+        QTRY_VERIFY(App().Window().value(QStringLiteral("properties")).toObject().value(QStringLiteral("active")).toBool());
+    }
+
+    void cleanupTestCase() { EndWorld(); }
+
+    void TheWindowFitsALaptopScreen()
+    {
+        // The design's minimum of 1000 x 700 fits here and holds.
+        const QJsonObject window = App().Window();
+        QCOMPARE(window.value("minimumWidth").toInt(), 1000);
+        QCOMPARE(window.value("minimumHeight").toInt(), 700);
+        VerifyWithinScreen(s_iLaptopWidth, s_iLaptopHeight);
+        Grab(QStringLiteral("laptop-1280x720"));
+    }
+
+    void EveryControlIsReachedByKeys()
+    {
+        // The side bar: the page's button shows the page mark, the focused one the focus mark.
+        TabAndGrab(QStringLiteral("logo"), QStringLiteral("focus-01-logo"));
+        TabAndGrab(QStringLiteral("familyButton2"), QStringLiteral("focus-02-family-button"));
+        App().Key("space");
+        QTRY_COMPARE(App().Window().value("properties").toObject().value("currentStackId").toInt(), 2);
+        QVERIFY(WaitForRow(s_sSerialNumber).has_value());
+        TabAndGrab(QStringLiteral("helpButton"), QStringLiteral("focus-03-help-button"));
+
+        // The version box; its list takes the keys, "Import New Version" opens the dialog.
+        TabAndGrab(QStringLiteral("versionCombobox"), QStringLiteral("focus-04-version-box"));
+        App().Key("space");
+        QVERIFY(App().WaitForShownItem(QStringLiteral("versionList")).has_value());
+        TabAndGrab(QStringLiteral("importButton"), QStringLiteral("focus-05-import-button"));
+        App().Key("Return");
+
+        // The file dialog: Down moves and chooses, Shift+Down takes the next one too, Return opens.
+        QVERIFY(App().WaitForShownItem(QStringLiteral("fileDialogTitle")).has_value());
+        QVERIFY(App().WaitForItem([](const Item_t& item) {
+            return item.sName == "fileList" && item.properties.value("activeFocus").toBool();
+        }));
+        QTRY_VERIFY(DialogFiles().contains(QStringLiteral("keys-2.7.fpk")));
+        const int iFirst = DialogFiles().indexOf(QStringLiteral("keys-2.6.fpk"));
+        QVERIFY(iFirst >= 0);
+        for (int i = 0; i <= iFirst; ++i)
+            App().Key("Down");
+        App().Key("Shift_L+Down");
+        QVERIFY(App().WaitForItem([](const Item_t& item) {
+            return item.sName == "fileDialogAcceptButton" && item.fEnabled;
+        }));
+        Grab(QStringLiteral("focus-06-import-dialog"));
+        App().Key("Return");
+        QTRY_COMPARE_WITH_TIMEOUT(App().ItemsNamed(QStringLiteral("fileDialogTitle")).size(), 0, 10000);
+        // Both were imported; the box is where the keys are again.
+        QTRY_VERIFY_WITH_TIMEOUT(PickerText() == "2.6.0.0" || PickerText() == "2.7.0.0", 20000);
+        QTRY_VERIFY(HasFocus(QStringLiteral("versionCombobox")));
+
+        // The list marks the entry the keys are on; Return chooses it.
+        App().Key("space");
+        QVERIFY(App().WaitForShownItem(QStringLiteral("versionList")).has_value());
+        QTRY_COMPARE(App().ItemsNamed(QStringLiteral("versionEntryText")).size(), 2);
+        App().Key("Up");
+        QVERIFY(App().WaitForItem([](const Item_t& item) {
+            return item.sName.startsWith("versionEntry") && item.properties.value("highlighted").toBool();
+        }));
+        Grab(QStringLiteral("focus-07-version-entry"));
+        // Tab goes round the open list: the entry's trash glyph, the import button, the entries.
+        TabAndGrab(QStringLiteral("trashGlyph"), QStringLiteral("focus-08-trash-glyph"));
+        App().Key("Tab");
+        QTRY_VERIFY(HasFocus(QStringLiteral("importButton")));
+        App().Key("Tab");
+        QTRY_VERIFY(HasFocus(QStringLiteral("versionList")));
+        App().Key("Return");
+        QTRY_COMPARE(PickerText(), QStringLiteral("2.7.0.0"));
+
+        // The device's row, then "Update Selected"; the keys stay on the page once it turns off.
+        // The device refuses the images, so the update ends with its reason in the feedback.
+        Rig().refuseImages(s_sUsbSerial);
+        TabAndGrab(QStringLiteral("deviceSelectCheckBox"), QStringLiteral("focus-09-device-row"));
+        App().Key("space");
+        TabAndGrab(QStringLiteral("updateButton"), QStringLiteral("focus-10-update-button"));
+        App().Key("Return");
+        QVERIFY(App().WaitForItem([](const Item_t& item) { return item.sName == "updateButton" && !item.fEnabled; }));
+        QTRY_VERIFY(HasFocus(QStringLiteral("versionCombobox")));
+
+        // The feedback glyph opens the device's lines; Escape closes them and the keys go back.
+        QVERIFY(App().WaitForItem(QStringLiteral("feedbackGlyph"), s_iDeviceWaitMs).has_value());
+        QVERIFY(App().WaitForItem(
+            [](const Item_t& item) { return item.sName == "updateButton" && item.properties.value("active").toBool(); },
+            s_iDeviceWaitMs));
+        TabAndGrab(QStringLiteral("feedbackGlyph"), QStringLiteral("focus-11-feedback-glyph"));
+        App().Key("Return");
+        QVERIFY(App().WaitForShownItem(QStringLiteral("feedbackTitle")).has_value());
+        QTRY_VERIFY(!App().ItemsNamed(QStringLiteral("feedbackLine")).isEmpty());
+        Grab(QStringLiteral("feedback-popup"));
+        App().Key("Escape");
+        QTRY_COMPARE(App().ItemsNamed(QStringLiteral("feedbackTitle")).size(), 0);
+        QTRY_VERIFY(HasFocus(QStringLiteral("feedbackGlyph")));
+
+        // The link of an empty family page.
+        TabAndGrab(QStringLiteral("familyButton1"), QStringLiteral("focus-12-other-family"));
+        App().Key("Return");
+        QTRY_COMPARE(App().Window().value("properties").toObject().value("currentStackId").toInt(), 1);
+        TabAndGrab(QStringLiteral("gettingStartedStep2"), QStringLiteral("focus-13-link"));
+    }
+
+    void TheLogExportByKeys()
+    {
+        TabTo(QStringLiteral("helpButton"));
+        App().Key("Return");
+        QTRY_COMPARE(App().Window().value("properties").toObject().value("currentStackId").toInt(), 5);
+        TabAndGrab(QStringLiteral("exportLogsButton"), QStringLiteral("focus-14-export-button"));
+        App().Key("Return");
+        QVERIFY(App().WaitForItem([](const Item_t& item) {
+            return item.sName == "fileNameField" && item.properties.value("activeFocus").toBool();
+        }));
+        App().Type(QStringLiteral("keyboard-logs"));
+        QVERIFY(App().WaitForShownItem(QStringLiteral("fileDialogTitle")).has_value());
+        Grab(QStringLiteral("focus-15-export-dialog"));
+        App().Key("Return");
+        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(Home().Path() + QStringLiteral("/keyboard-logs.zip")), 20000);
+    }
+
+    // Below the design's minimum the window takes the screen's size, and its layout still works.
+    void TheWindowFitsAScreenBelowTheMinimum()
+    {
+        QVERIFY(StartApp(QStringLiteral("1280x650x24")));
+        ShowPage(QStringLiteral("familyButton2"));
+        VerifyWithinScreen(1280, 650);
+        QCOMPARE(App().Window().value("minimumHeight").toInt(), 650);
+        Grab(QStringLiteral("screen-1280x650"));
+    }
+};
+
+QTEST_GUILESS_MAIN(AppKeyboardEndToEndTest)
+#include "tst_app_keyboard_end_to_end.moc"
