@@ -1,5 +1,6 @@
 #include "core/MapAttributeItem.h"
 
+#include "core/Attributes.h"
 #include "core/Utils.h"
 
 #include <QDateTime>
@@ -500,12 +501,25 @@ void MapAttributeItem::timerEvent(QTimerEvent* pEvent)
     OnRequestTimeout();
 }
 
+uint32_t MapAttributeItem::GetOwnRequestTimeout() const
+{
+    for (const QObject* pNode = parent(); pNode != nullptr; pNode = pNode->parent())
+    {
+        const auto* pRoot = qobject_cast<const Attributes*>(pNode);
+        if (pRoot != nullptr && pRoot->GetRequestTimeout() != 0)
+        {
+            return pRoot->GetRequestTimeout();
+        }
+    }
+    return GetRequestTimeout();
+}
+
 void MapAttributeItem::SyncRequestTimer()
 {
     const bool bPending = !m_SubItems.value(SubItem::sRequestedValue).isNull();
     if (bPending && !m_RequestTimer.isActive())
     {
-        m_RequestTimer.start(static_cast<int>(GetRequestTimeout()), Qt::CoarseTimer, this);
+        m_RequestTimer.start(static_cast<int>(GetOwnRequestTimeout()), Qt::CoarseTimer, this);
     }
     else if (!bPending && m_RequestTimer.isActive())
     {
