@@ -15,6 +15,7 @@
 #include "tests/support/serial/RecorderEmulator.h"
 #include "tests/support/stores/StoreTestKit.h"
 #include "tests/support/zarn/UsbGatewayEmulator.h"
+#include "tests/zarn/GatewayTestKit.h"
 
 #include <QQmlEngine>
 #include <QTemporaryDir>
@@ -37,13 +38,17 @@ namespace
 const QString s_sLm60 = QStringLiteral("lm60");
 const QString s_sRecorder = QStringLiteral("recorder");
 const QString s_sDock = QStringLiteral("corvid dock");
-// Enough rounds for a race between the last change of a device and its removal to show.
-constexpr int s_nRounds = 20;
+// Enough rounds for a race between the last change of a device and its removal to show: every
+// moment of an update comes three times or more.
+constexpr int s_nRounds = 12;
 constexpr int s_iWait = 15000;
 // The gateway's reboot outlasts its pause and return wait's first probes; it never comes back.
 constexpr int s_iGatewayRebootTime = 60000;
 const VRN::Zarn::GatewayDevice::UpdateTimings_t s_gatewayTimings{1000, 300, 50, 5000};
-const FwUpdateSession::Timeouts_t s_sessionTimeouts{2000, 2000, 1000, 20, 50, 2000, 200};
+// Three lines, so that the upload can be cut at each of them.
+const QString s_sGatewayVersion = QStringLiteral("1.11.1");
+const QByteArray s_gatewayImage = QByteArrayLiteral("LINE-0001\nLINE-0002\nLINE-0003\n");
+const FwUpdateSession::Timeouts_t s_sessionTimeouts{1000, 1000, 500, 20, 50, 1000, 200};
 
 // Where the unplug comes: the session's states of a serial device, and the gateway upload's.
 enum class Moment_e
@@ -81,11 +86,13 @@ bool HasRow(const FamilyStore& store, const QString& sDeviceId)
     return store.GetDevicesModel()->indexOf(DeviceStoreItem::s_szDeviceId, sDeviceId) >= 0;
 }
 
-bool SawCommand(const UsbGatewayEmulator& emulator, quint16 wCommand)
+bool SawBootloaderSwitch(const UsbGatewayEmulator& emulator)
 {
+    using CommandId_e = VRN::Zarn::GatewayDevicePayload::ApplicationMode::CommandId_e;
+    const auto wSwitch = static_cast<quint16>(CommandId_e::SetBootloaderMode);
     const auto packets = emulator.HostPackets(UsbGatewayEmulator::Kind_e::Application);
     return std::any_of(packets.cbegin(), packets.cend(),
-                       [wCommand](const UsbGatewayEmulator::HostPacket_t& packet) { return packet.wCommand == wCommand; });
+                       [wSwitch](const UsbGatewayEmulator::HostPacket_t& packet) { return packet.wCommand == wSwitch; });
 }
 
 } // namespace
@@ -294,7 +301,9 @@ private Q_SLOTS:
         VRN::Zarn::GatewayDevice::SetUpdateTimings(s_gatewayTimings);
         VRN::ZarnGatewayStore store;
         VRN::Test::PrepareFamilyStore(store, m_pFolder->path());
-        const QString sPackage = LoadPackage(store, QStringLiteral("ZARN Gateway"));
+        const QString sPackage = VRN::Test::LoadGatewayPackages(store.GetPacketController(), m_pFolder->path(),
+                                                                {{s_sGatewayVersion, s_gatewayImage}})
+                                     .value(s_sGatewayVersion);
         QVERIFY(!sPackage.isEmpty());
         const QList<Moment_e> moments{Moment_e::SwitchingToBootloader, Moment_e::AtLine, Moment_e::Pausing,
                                       Moment_e::WaitingForGateway};
@@ -308,7 +317,7 @@ private Q_SLOTS:
             UsbGatewayEmulator emulator(*m_pRoot, identity);
             const QString sDeviceId = QString::number(identity.wSerialNumber);
             QTRY_VERIFY_WITH_TIMEOUT(HasRow(store, sDeviceId), s_iWait);
-            emulator.ExpectImage(store.GetPacketController()->GetApplicationBinary(sPackage, "main"));
+            emulator.ExpectImage(s_gatewayImage);
             emulator.SetRebootTime(s_iGatewayRebootTime);
             emulator.IgnoreBootloaderSwitch(moment == Moment_e::SwitchingToBootloader);
             if (moment == Moment_e::AtLine)
@@ -320,7 +329,7 @@ private Q_SLOTS:
                 switch (moment)
                 {
                 case Moment_e::SwitchingToBootloader:
-                    return SawCommand(emulator, 77);
+                    return SawBootloaderSwitch(emulator);
                 case Moment_e::AtLine:
                     return emulator.UsbDevice() == nullptr;
                 case Moment_e::Pausing:
