@@ -15,9 +15,20 @@ Attributes::Attributes(const QVariantMap& raw)
 }
 
 Attributes::Attributes(const Attributes& other)
-    : NestedMapAttributeItem(other.GetMap())
+    : NestedMapAttributeItem(other.GetMap()),
+      m_dwRequestTimeout(other.m_dwRequestTimeout)
 {
     ConnectRelay();
+}
+
+void Attributes::SetRequestTimeout(uint32_t dwMilliseconds)
+{
+    m_dwRequestTimeout = dwMilliseconds;
+}
+
+uint32_t Attributes::GetRequestTimeout() const
+{
+    return m_dwRequestTimeout;
 }
 
 Attributes::~Attributes() = default;

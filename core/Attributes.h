@@ -29,6 +29,11 @@ public:
 
     QVariantMap GetMap() const;
 
+    // The time-out of the change requests of this tree's items, made afterwards; 0 leaves them
+    // the process default. A copy of the tree keeps it.
+    void SetRequestTimeout(uint32_t dwMilliseconds);
+    uint32_t GetRequestTimeout() const;
+
     // Null for an empty path and when any step is missing; with bCreate the missing lists and
     // nested maps are added, so the whole path exists afterwards (unless a leaf takes a list name).
     NestedMapAttributeItem::Ptr_t GetNestedMapAttributeItem(const NestedItems_t& path) const;
@@ -128,6 +133,8 @@ private:
                  const ValueType_e& valueType, const QVariant& initialValue);
     template <typename View_t, typename Apply_t>
     ItemViewList_t ApplyToEach(const QList<View_t>& views, Apply_t apply) const;
+
+    uint32_t m_dwRequestTimeout = 0;
 };
 
 } // namespace VRN

@@ -1,5 +1,6 @@
 #include "core/MapAttributeItem.h"
 
+#include "core/Attributes.h"
 #include "core/NestedMapAttributeItem.h"
 #include "core/Utils.h"
 
@@ -575,6 +576,19 @@ void MapAttributeItem::timerEvent(QTimerEvent* pEvent)
     OnRequestTimeout();
 }
 
+uint32_t MapAttributeItem::GetOwnRequestTimeout() const
+{
+    for (const QObject* pNode = parent(); pNode != nullptr; pNode = pNode->parent())
+    {
+        const auto* pRoot = qobject_cast<const Attributes*>(pNode);
+        if (pRoot != nullptr && pRoot->GetRequestTimeout() != 0)
+        {
+            return pRoot->GetRequestTimeout();
+        }
+    }
+    return GetRequestTimeout();
+}
+
 void MapAttributeItem::SyncRequestTimer()
 {
     if (!m_fRequestPending && !m_RequestTimer.isActive())
@@ -584,7 +598,7 @@ void MapAttributeItem::SyncRequestTimer()
     const bool bPending = !m_SubItems.value(SubItem::sRequestedValue).isNull();
     if (bPending && !m_RequestTimer.isActive())
     {
-        m_RequestTimer.start(static_cast<int>(GetRequestTimeout()), Qt::CoarseTimer, this);
+        m_RequestTimer.start(static_cast<int>(GetOwnRequestTimeout()), Qt::CoarseTimer, this);
     }
     else if (!bPending && m_RequestTimer.isActive())
     {

@@ -47,10 +47,8 @@ public:
 
     // A change request that the device has not confirmed within this time fails.
     static constexpr uint32_t s_dwDefaultRequestTimeout = 10000;
-    // Test hook: shortens (or restores) the request time-out of requests made afterwards. Test
-    // hooks are per instance wherever a test holds the object before it acts (an update session's
-    // time-outs, a scanner's period); this one is process-wide because items are made deep inside
-    // the trees of devices, stores and packages that a test cannot reach beforehand.
+    // The process default, for the requests of items outside a tree and of trees that set no
+    // time-out of their own (Attributes::SetRequestTimeout, which the device controllers use).
     static void SetRequestTimeout(uint32_t dwMilliseconds);
     static uint32_t GetRequestTimeout();
 
@@ -106,6 +104,8 @@ private:
     // Keeps the invariant "a request is pending exactly while its time-out runs", whatever made
     // the request pending (a request, a raw dictionary, a merge or a copy).
     void SyncRequestTimer();
+    // The time-out of the nearest tree root above the item that sets one, else the default.
+    uint32_t GetOwnRequestTimeout() const;
     void EmitUpdated();
     // Reads again the sub-items that every write consults (kind, value type, limits, pending
     // request), after any of them was added or changed.

@@ -243,6 +243,13 @@ void DeviceController::ConnectRelays(const Device::Ptr_t& pDevice)
         Qt::QueuedConnection);
 }
 
+void DeviceController::DisconnectRelays(const Device::Ptr_t& pDevice)
+{
+    // Only the relays to this controller: the device's tree and connector leave it through its
+    // "destroyed" signal when they outlive it, and must keep that connection.
+    QObject::disconnect(pDevice.data(), nullptr, this, nullptr);
+}
+
 void DeviceController::RetireReplacedDevice(const Device::Ptr_t& pOld, const Device::Ptr_t& pNew)
 {
     if (pOld.isNull() || pOld == pNew)
@@ -251,7 +258,7 @@ void DeviceController::RetireReplacedDevice(const Device::Ptr_t& pOld, const Dev
     }
     // The newcomer takes the id: the old device must not keep its transport open nor relay
     // anything more under that id.
-    QObject::disconnect(pOld.data(), nullptr, nullptr, nullptr);
+    DisconnectRelays(pOld);
     pOld->Close();
     Utils::LogDebug({s_sDeviceReplaced, pOld->GetFamily(), pOld->GetConnectorProtocol(), pOld->GetId()});
 }
@@ -323,11 +330,36 @@ void DeviceController::RemoveDevice(const QString& sDeviceId, bool fForce)
     {
         return;
     }
-    QObject::disconnect(pDevice.data(), nullptr, nullptr, nullptr);
+    DisconnectRelays(pDevice);
     pDevice->Close();
     m_pDeviceMap->remove(sDeviceId);
+    // The relays of the device's latest changes may still be queued, and they are dropped now
+    // that the id is no longer mapped: its update state as it stands after Close() goes out here,
+    // ahead of the removal, so an update that ended on the way out is seen ending. A placeholder
+    // never relayed anything.
+    if (pDevice->GetFamily() != s_sGenericDeviceFamily)
+    {
+        Q_EMIT AttributesUpdated(pDevice->GetFamily(), sDeviceId, GetUpdateState(*pDevice));
+    }
     Q_EMIT DeviceRemoved(GetFamily(), sDeviceId);
     Utils::LogDebug({s_sDeviceRemoved, pDevice->GetFamily(), pDevice->GetConnectorProtocol(), sDeviceId});
+}
+
+AttributeItem::ItemViewList_t DeviceController::GetUpdateState(const Device& device)
+{
+    static const QStringList s_updateItems{DeviceAttributes::Item::sIsUpdating,
+                                           DeviceAttributes::Item::sUpdateProgress,
+                                           DeviceAttributes::Item::sUpdateMessages};
+    const QSharedPointer<DeviceAttributes> pAttributes = device.GetAttributes();
+    AttributeItem::ItemViewList_t views;
+    for (const QString& sItem : s_updateItems)
+    {
+        if (pAttributes->Contains(sItem))
+        {
+            views.append(AttributeItem::ItemView_t(sItem, QVariant(QVariantMap(pAttributes->GetSubItemMap(sItem)))));
+        }
+    }
+    return views;
 }
 
 void DeviceController::RemoveKnownDevice(const QString& sDeviceId)

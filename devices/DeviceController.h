@@ -103,7 +103,10 @@ protected:
 private:
     void AdoptDevice(const Device::Ptr_t& pDevice);
     void ConnectRelays(const Device::Ptr_t& pDevice);
+    void DisconnectRelays(const Device::Ptr_t& pDevice);
     bool IsMapped(const QWeakPointer<Device>& pDevice, const QString& sDeviceId) const;
+    // The device's update items as the tree holds them now, in the form its relays carry.
+    static AttributeItem::ItemViewList_t GetUpdateState(const Device& device);
     void RetireReplacedDevice(const Device::Ptr_t& pOld, const Device::Ptr_t& pNew);
     void ForgetPendingConnector(const QString& sConnectorId);
     void AssertOnOwnThread() const;

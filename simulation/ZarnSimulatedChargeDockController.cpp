@@ -24,7 +24,7 @@ SimulatedDevice::Ptr_t SimulatedChargeDockController::CreateDevice(const QVarian
         return {};
     }
     // The id stays the text as given, leading zeros and all.
-    return QSharedPointer<SimulatedChargeDockDevice>::create(sId, settings);
+    return QSharedPointer<SimulatedChargeDockDevice>::create(sId, settings, m_pTransactionCounter);
 }
 
 } // namespace VRN::Zarn

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "devices/zarn/TransactionCounter.h"
 #include "simulation/SimulatedDeviceController.h"
 
 namespace VRN::Zarn
@@ -19,6 +20,10 @@ public:
 
 protected:
     SimulatedDevice::Ptr_t CreateDevice(const QVariantMap& settings) override;
+
+private:
+    // Numbers the frames of all its docks.
+    const TransactionCounter::Ptr_t m_pTransactionCounter = TransactionCounter::Ptr_t::create();
 };
 
 } // namespace VRN::Zarn

@@ -190,10 +190,10 @@ quint32 ErrorMask(const QVariant& errors)
 
 } // namespace
 
-std::atomic<quint16> SimulatedChargeDockDevice::s_wTransactionId{0};
-
-SimulatedChargeDockDevice::SimulatedChargeDockDevice(const QString& sId, const QVariantMap& settings)
+SimulatedChargeDockDevice::SimulatedChargeDockDevice(const QString& sId, const QVariantMap& settings,
+                                                     const TransactionCounter::Ptr_t& pTransactionCounter)
     : VRN::SimulatedChargeDockDevice(Attributes::Item::Family::sZarnSimulatedChargeDock, sId),
+      m_pTransactionCounter(pTransactionCounter ? pTransactionCounter : TransactionCounter::Ptr_t::create()),
       m_pDiscoveryConnector(QSharedPointer<UdpConnector>::create(sId + s_sDiscoverySuffix)),
       m_pHeartbeatConnector(QSharedPointer<UdpConnector>::create(sId + s_sHeartbeatSuffix)),
       m_pHeartbeatTimer(new QTimer(this)), m_pDiscoveryTimer(new QTimer(this))
@@ -410,14 +410,16 @@ QByteArray SimulatedChargeDockDevice::BuildHeartbeatFramePacket() const
     // The frames carry the dock's own id, so docks that share an address stay apart.
     const DeviceHeartbeat_t heartbeat = GetDeviceHeartbeat();
     const auto wLinkId = static_cast<quint16>(GetValue(Item::sLinkId).toUInt());
-    return ChargeDockPacketBuilder::BuildHeartbeatFramePacket(&heartbeat, GetDockId(), ++s_wTransactionId, wLinkId);
+    return ChargeDockPacketBuilder::BuildHeartbeatFramePacket(&heartbeat, GetDockId(), m_pTransactionCounter->Next(),
+                                                              wLinkId);
 }
 
 QByteArray SimulatedChargeDockDevice::BuildBayHeartbeatFramePacket(quint8 byBay) const
 {
     const BayHeartbeat_t heartbeat = GetBayHeartbeat(byBay);
     const auto wLinkId = static_cast<quint16>(GetValue(Item::sLinkId).toUInt());
-    return ChargeDockPacketBuilder::BuildBayHeartbeatFramePacket(&heartbeat, GetDockId(), ++s_wTransactionId, wLinkId);
+    return ChargeDockPacketBuilder::BuildBayHeartbeatFramePacket(&heartbeat, GetDockId(), m_pTransactionCounter->Next(),
+                                                                 wLinkId);
 }
 
 SimulatedChargeDockDevice::DeviceHeartbeat_t SimulatedChargeDockDevice::GetDeviceHeartbeat() const

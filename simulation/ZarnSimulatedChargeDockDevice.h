@@ -2,6 +2,7 @@
 
 #include "devices/UdpSender.h"
 #include "devices/zarn/ChargeDockDevicePayload.h"
+#include "devices/zarn/TransactionCounter.h"
 #include "devices/zarn/ZarnUdpConnector.h"
 #include "simulation/SimulatedChargeDockDevice.h"
 
@@ -47,7 +48,10 @@ public:
     static inline const QString s_sExpectedConnectorDescription = QStringLiteral("WD-Corvid");
     static constexpr int s_nDiscoveryPeriod = 3000;
 
-    SimulatedChargeDockDevice(const QString& sId, const QVariantMap& settings);
+    // The docks of one simulated controller number their frames from its counter; a dock made
+    // without one has its own.
+    SimulatedChargeDockDevice(const QString& sId, const QVariantMap& settings,
+                              const TransactionCounter::Ptr_t& pTransactionCounter = {});
     ~SimulatedChargeDockDevice() override;
 
     // Binds the sending sockets, creates the bays, sends the first discovery and starts both
@@ -84,8 +88,7 @@ private:
     // The dock id: the device id as a decimal number, 0 when it is none.
     quint32 GetDockId() const;
 
-    // Numbers the frames of every simulated dock of the process.
-    static std::atomic<quint16> s_wTransactionId;
+    const TransactionCounter::Ptr_t m_pTransactionCounter;
 
     QSharedPointer<UdpConnector> m_pDiscoveryConnector;
     QSharedPointer<UdpConnector> m_pHeartbeatConnector;

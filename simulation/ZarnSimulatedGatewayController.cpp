@@ -37,7 +37,7 @@ SimulatedDevice::Ptr_t SimulatedGatewayController::CreateDevice(const QVariantMa
     {
         return {};
     }
-    return QSharedPointer<SimulatedGatewayDevice>::create(sId, settings);
+    return QSharedPointer<SimulatedGatewayDevice>::create(sId, settings, m_pTransactionCounter);
 }
 
 bool SimulatedGatewayController::InitializeDevice(SimulatedDevice::Ptr_t pDevice)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "devices/zarn/TransactionCounter.h"
 #include "simulation/SimulatedDeviceController.h"
 
 #include <QThread>
@@ -29,6 +30,8 @@ protected:
     void RemoveDevice(const QString& sDeviceId) override;
 
 private:
+    // Numbers the relayed frames of all its gateways.
+    const TransactionCounter::Ptr_t m_pTransactionCounter = TransactionCounter::Ptr_t::create();
     QMap<QString, QSharedPointer<QThread>> m_Threads;
 };
 

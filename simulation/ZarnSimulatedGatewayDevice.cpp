@@ -97,10 +97,10 @@ bool HasSetting(const QVariantMap& settings, const QString& sKey)
 
 } // namespace
 
-std::atomic<quint16> SimulatedGatewayDevice::s_wTransactionId{0};
-
-SimulatedGatewayDevice::SimulatedGatewayDevice(const QString& sId, const QVariantMap& settings)
+SimulatedGatewayDevice::SimulatedGatewayDevice(const QString& sId, const QVariantMap& settings,
+                                               const TransactionCounter::Ptr_t& pTransactionCounter)
     : VRN::SimulatedGatewayDevice(Attributes::Item::Family::sZarnSimulatedGateway, sId),
+      m_pTransactionCounter(pTransactionCounter ? pTransactionCounter : TransactionCounter::Ptr_t::create()),
       m_OperationMode(GatewayDevicePayload::OperationMode_e::Application),
       m_pTcpServerConnector(QSharedPointer<Zarn::TcpServerConnector>::create(sId)),
       m_pUdpConnector(QSharedPointer<Zarn::UdpConnector>::create(sId))
@@ -369,7 +369,7 @@ void SimulatedGatewayDevice::ReadDevicePayload(DevicePayload::Ptr_t pPayload)
         return;
     }
     const qint8 nRssi = GenerateRssi();
-    const quint16 wSequence = ++s_wTransactionId;
+    const quint16 wSequence = m_pTransactionCounter->Next();
     WriteTcpPacket(GatewayPacketBuilder::BuildTransmitterReplyMessagePacket(pPayload->data, wSequence, nRssi));
 }
 

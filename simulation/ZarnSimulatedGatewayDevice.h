@@ -1,12 +1,11 @@
 #pragma once
 
 #include "devices/zarn/GatewayDevicePayload.h"
+#include "devices/zarn/TransactionCounter.h"
 #include "devices/zarn/ZarnTcpServerConnector.h"
 #include "devices/zarn/ZarnUdpConnector.h"
 #include "simulation/ApplicationRequestStreams.h"
 #include "simulation/SimulatedGatewayDevice.h"
-
-#include <atomic>
 
 namespace VRN::Zarn
 {
@@ -68,7 +67,10 @@ public:
     static inline const QString s_sUnhandledPayloadType =
         QStringLiteral("Cannot handle ZARN Simulated Gateway payload type");
 
-    SimulatedGatewayDevice(const QString& sId, const QVariantMap& settings);
+    // The gateways of one simulated controller number their frames from its counter; a gateway made
+    // without one has its own.
+    SimulatedGatewayDevice(const QString& sId, const QVariantMap& settings,
+                           const TransactionCounter::Ptr_t& pTransactionCounter = {});
     ~SimulatedGatewayDevice() override;
 
     // Listens on the TCP server and binds the broadcast listener.
@@ -109,8 +111,7 @@ private:
     void WriteTcpPacket(const QByteArray& packet) const;
     void WriteUdpPacket(const QByteArray& packet) const;
 
-    // Numbers the relayed transmitter frames of every simulated gateway of the process.
-    static std::atomic<quint16> s_wTransactionId;
+    const TransactionCounter::Ptr_t m_pTransactionCounter;
 
     GatewayDevicePayload::OperationMode_e m_OperationMode;
     QSharedPointer<Zarn::TcpServerConnector> m_pTcpServerConnector;

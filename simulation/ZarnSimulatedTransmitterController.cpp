@@ -21,7 +21,7 @@ SimulatedDevice::Ptr_t SimulatedTransmitterController::CreateDevice(const QVaria
     {
         return {};
     }
-    return QSharedPointer<SimulatedTransmitterDevice>::create(sId, settings);
+    return QSharedPointer<SimulatedTransmitterDevice>::create(sId, settings, m_pTransactionCounter);
 }
 
 } // namespace VRN::Zarn

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "devices/zarn/TransactionCounter.h"
 #include "simulation/SimulatedDeviceController.h"
 
 namespace VRN::Zarn
@@ -18,6 +19,10 @@ public:
 
 protected:
     SimulatedDevice::Ptr_t CreateDevice(const QVariantMap& settings) override;
+
+private:
+    // Numbers the frames of all its transmitters.
+    const TransactionCounter::Ptr_t m_pTransactionCounter = TransactionCounter::Ptr_t::create();
 };
 
 } // namespace VRN::Zarn

@@ -110,10 +110,10 @@ quint16 SourceId(const QString& sDeviceId)
 
 } // namespace
 
-std::atomic<quint16> SimulatedTransmitterDevice::s_wTransactionId{0};
-
-SimulatedTransmitterDevice::SimulatedTransmitterDevice(const QString& sId, const QVariantMap&)
+SimulatedTransmitterDevice::SimulatedTransmitterDevice(const QString& sId, const QVariantMap&,
+                                                       const TransactionCounter::Ptr_t& pTransactionCounter)
     : VRN::SimulatedTransmitterDevice(Attributes::Item::Family::sZarnSimulatedTransmitter, sId),
+      m_pTransactionCounter(pTransactionCounter ? pTransactionCounter : TransactionCounter::Ptr_t::create()),
       m_pConnector(QSharedPointer<DummyConnector>::create(sId)), m_pHeartbeatTimer(new QTimer(this))
 {
     GetAttributes()->SetValues(DefaultValues());
@@ -229,7 +229,7 @@ QByteArray SimulatedTransmitterDevice::BuildHeartbeatFramePacket() const
         v(Item::sRecordingHoursRemaining), v(Item::sIsJammed), v(Item::sMemoryStatus), v(Item::sRecordingDuration));
     const auto wLinkId = static_cast<quint16>(GetValue(Item::sLinkId).toUInt());
     const bool bSecured = GetValue(Item::sIsSecured).toBool();
-    const quint16 wTransactionId = ++s_wTransactionId;
+    const quint16 wTransactionId = m_pTransactionCounter->Next();
     return TransmitterPacketBuilder::BuildHeartbeatFramePacket(&heartbeat, SourceId(GetId()), s_wDestinationId,
                                                                wTransactionId, wLinkId, bSecured);
 }

@@ -1,11 +1,10 @@
 #pragma once
 
 #include "devices/DummyConnector.h"
+#include "devices/zarn/TransactionCounter.h"
 #include "simulation/SimulatedTransmitterDevice.h"
 
 #include <QTimer>
-
-#include <atomic>
 
 namespace VRN::Zarn
 {
@@ -39,7 +38,10 @@ public:
     static constexpr quint16 s_wDestinationId = 1;
 
     // The settings are not read: the controller has taken the id from them.
-    SimulatedTransmitterDevice(const QString& sId, const QVariantMap& settings);
+    // The transmitters of one simulated controller number their frames from its counter; a transmitter made
+    // without one has its own.
+    SimulatedTransmitterDevice(const QString& sId, const QVariantMap& settings,
+                               const TransactionCounter::Ptr_t& pTransactionCounter = {});
     ~SimulatedTransmitterDevice() override;
 
     bool Init() override;
@@ -62,8 +64,7 @@ private:
     QByteArray BuildHeartbeatFramePacket() const;
     void SendToGateway(const QByteArray& frame);
 
-    // Numbers the frames of every simulated transmitter of the process.
-    static std::atomic<quint16> s_wTransactionId;
+    const TransactionCounter::Ptr_t m_pTransactionCounter;
 
     QSharedPointer<DummyConnector> m_pConnector;
     QTimer* m_pHeartbeatTimer;

@@ -363,6 +363,8 @@ void FamilyStore::OnDeviceAdded(const QString&, const QString& sDeviceId)
 void FamilyStore::OnDeviceRemoved(const QString&, const QString& sDeviceId)
 {
     RemoveDeviceFromModel(m_pDevicesModel, DeviceStoreItem::s_szDeviceId, sDeviceId);
+    // Only the devices still there count: one that left while it updated ends "updating" too.
+    Q_EMIT updatingChanged();
 }
 
 void FamilyStore::OnAttributeUpdated(const QString&, const QString& sDeviceId,

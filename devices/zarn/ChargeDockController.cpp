@@ -116,8 +116,20 @@ QSharedPointer<PacketController> ChargeDockController::GetPacketController() con
     return m_pPacketController;
 }
 
+void ChargeDockController::SetDeviceTimeouts(const ChargeDockDevice::Timeouts_t& timeouts)
+{
+    m_DeviceTimeouts.Set(timeouts);
+}
+
+ChargeDockDevice::Timeouts_t ChargeDockController::GetDeviceTimeouts() const
+{
+    return m_DeviceTimeouts.Get();
+}
+
 void ChargeDockController::InitializeDock(const QSharedPointer<ChargeDockDevice>& pDevice)
 {
+    pDevice->SetTimeouts(GetDeviceTimeouts());
+    pDevice->SetTransactionCounter(m_pTransactionCounter);
     const auto pUdpConnector = qSharedPointerDynamicCast<UdpConnector>(pDevice->GetConnector());
     if (pUdpConnector)
     {

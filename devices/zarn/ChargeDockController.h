@@ -1,6 +1,8 @@
 #pragma once
 
 #include "devices/DeviceController.h"
+#include "devices/GuardedValue.h"
+#include "devices/zarn/ChargeDockDevice.h"
 
 namespace VRN
 {
@@ -12,8 +14,6 @@ class UsbScanner;
 
 namespace VRN::Zarn
 {
-
-class ChargeDockDevice;
 
 // Finds the docks of one model on USB (by description) and on the network (by the discovery
 // datagrams that begin with the same text), turns each find into a dock connector whose id is
@@ -45,6 +45,10 @@ public:
     // The USB description of the model; discovery datagrams of the model begin with it too.
     virtual QString GetExpectedDescription() const = 0;
 
+    // The waits of the docks created afterwards.
+    void SetDeviceTimeouts(const ChargeDockDevice::Timeouts_t& timeouts);
+    ChargeDockDevice::Timeouts_t GetDeviceTimeouts() const;
+
 protected:
     QSharedPointer<PacketController> GetPacketController() const;
     // Hands a new dock of the model to the device controller (on the pool thread).
@@ -57,6 +61,9 @@ private:
     UdpScanner* m_pUdpScanner;
     QSharedPointer<PacketController> m_pPacketController;
     SharedUdpListener* m_pHeartbeatListener;
+    // Set on the controller's thread, read by creations on the pool.
+    GuardedValue<ChargeDockDevice::Timeouts_t> m_DeviceTimeouts;
+    const TransactionCounter::Ptr_t m_pTransactionCounter = TransactionCounter::Ptr_t::create();
     bool m_fScannersConfigured = false;
 };
 

@@ -15,7 +15,6 @@
 #include <QTimer>
 #include <QtEndian>
 
-#include <mutex>
 
 namespace VRN::Zarn
 {
@@ -74,9 +73,6 @@ const QStringList s_BayStatus{BayItem::sBayState,
                               BayItem::sHoursRemaining,
                               BayItem::sSampleRate,
                               BayItem::sTimeCodeDisplay};
-
-std::mutex s_TimeoutsLock;
-ChargeDockDevice::Timeouts_t s_Timeouts;
 
 // Where each listed bay item sits among a bay heartbeat's values; -1 for "lastHeartbeat", which
 // the device fills in itself.
@@ -137,17 +133,18 @@ bool BayIndex(const NestedItems_t& path, quint8& byBay)
 
 } // namespace
 
-std::atomic<quint16> ChargeDockDevice::s_wTransactionId{0};
-
 ChargeDockDevice::ChargeDockDevice(const QString& sFamily, const Connector::Ptr_t& pConnector,
                                    const QSharedPointer<PacketController>& pPacketController)
     : Crc16Device(ChargeDockAttributes::GetDefaultAttributesMap(sFamily), pConnector->GetId(), pPacketController),
       m_pConnector(WrapConnector(pConnector)),
+      m_pTransactionCounter(TransactionCounter::Ptr_t::create()),
       m_pWatchdog(new QTimer(this))
 {
     AttachSharedChild(m_pConnector, this);
     m_pWatchdog->setSingleShot(true);
-    m_pWatchdog->setInterval(static_cast<int>(GetTimeouts().dwWatchdog));
+    // The watchdog decides whether the dock is still there: a coarse timer may end it 5 % early.
+    m_pWatchdog->setTimerType(Qt::PreciseTimer);
+    m_pWatchdog->setInterval(static_cast<int>(m_Timeouts.dwWatchdog));
     const QSharedPointer<DeviceAttributes> pAttributes = GetAttributes();
     pAttributes->SetValue(DockItem::sSerialNumber, GetId());
     pAttributes->SetSubItemValue(DockItem::sName, MapAttributeItem::Item::SubItem::sLengthMax, s_nNameLengthMax);
@@ -210,21 +207,26 @@ Connector::Ptr_t ChargeDockDevice::BuildUsbConnectorFromScanner(const Connector:
     return pDockConnector;
 }
 
-quint16 ChargeDockDevice::GetNextTransactionId()
+quint16 ChargeDockDevice::GetNextTransactionId() const
 {
-    return static_cast<quint16>(s_wTransactionId.fetch_add(1) + 1);
+    return m_pTransactionCounter->Next();
+}
+
+void ChargeDockDevice::SetTransactionCounter(const TransactionCounter::Ptr_t& pCounter)
+{
+    m_pTransactionCounter = pCounter;
 }
 
 void ChargeDockDevice::SetTimeouts(const Timeouts_t& timeouts)
 {
-    const std::lock_guard<std::mutex> lock(s_TimeoutsLock);
-    s_Timeouts = timeouts;
+    m_Timeouts = timeouts;
+    m_pWatchdog->setInterval(static_cast<int>(m_Timeouts.dwWatchdog));
+    GetAttributes()->SetRequestTimeout(m_Timeouts.dwRequest);
 }
 
-ChargeDockDevice::Timeouts_t ChargeDockDevice::GetTimeouts()
+ChargeDockDevice::Timeouts_t ChargeDockDevice::GetTimeouts() const
 {
-    const std::lock_guard<std::mutex> lock(s_TimeoutsLock);
-    return s_Timeouts;
+    return m_Timeouts;
 }
 
 bool ChargeDockDevice::Init()
@@ -236,8 +238,7 @@ bool ChargeDockDevice::Init()
     }
     GetAttributes()->SetValue(DeviceItem::sIsUpdateable, IsUpdateable());
     RequestSendCommand({{Attributes::Item::sCmdRequestHeartbeat, QByteArray()}});
-    const Timeouts_t timeouts = GetTimeouts();
-    const bool fHasBayCount = Utils::WaitForCondition(timeouts.dwBayCountPoll, timeouts.dwBayCountWait, [this] {
+    const bool fHasBayCount = Utils::WaitForCondition(m_Timeouts.dwBayCountPoll, m_Timeouts.dwBayCountWait, [this] {
         return !GetValue(DockItem::sBayCount).isNull();
     });
     if (!fHasBayCount)

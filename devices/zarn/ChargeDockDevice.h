@@ -3,10 +3,10 @@
 #include "devices/ExternalDevicePayload.h"
 #include "devices/serial/Crc16Device.h"
 #include "devices/zarn/ChargeDockDevicePayload.h"
+#include "devices/zarn/TransactionCounter.h"
 
 #include <QHash>
 
-#include <atomic>
 #include <memory>
 
 class QTimer;
@@ -35,12 +35,13 @@ public:
         };
     };
 
-    // Test hook: tests shorten the waits of the docks they create afterwards.
+    // The dock's waits, given by its controller at creation (tests shorten them there).
     struct Timeouts_t
     {
         uint32_t dwWatchdog = 10000;     // last device heartbeat -> not connected
         uint32_t dwBayCountPoll = 1000;  // Init's checks for the bay count
         uint32_t dwBayCountWait = 15000; // Init gives up without a bay count
+        uint32_t dwRequest = MapAttributeItem::s_dwDefaultRequestTimeout; // unconfirmed request fails
     };
 
     static inline const QString s_sFailedToLoadBayCount = QStringLiteral("Failed to load charge dock bay count");
@@ -60,11 +61,14 @@ public:
     static Connector::Ptr_t BuildUdpConnectorFromScanner(const Connector::Ptr_t& pConnector,
                                                          const ExternalDevicePayload::Ptr_t& pPayload);
     static Connector::Ptr_t BuildUsbConnectorFromScanner(const Connector::Ptr_t& pConnector);
-    // The transaction ID of the next frame; one counter for every dock of the process.
-    static quint16 GetNextTransactionId();
+    // The transaction ID of the next frame, from the counter the dock shares with the other docks
+    // of its controller (its own until the controller gives it one).
+    quint16 GetNextTransactionId() const;
+    void SetTransactionCounter(const TransactionCounter::Ptr_t& pCounter);
 
-    static void SetTimeouts(const Timeouts_t& timeouts);
-    static Timeouts_t GetTimeouts();
+    // Before Init.
+    void SetTimeouts(const Timeouts_t& timeouts);
+    Timeouts_t GetTimeouts() const;
 
     // The device id as a decimal number; 0 when it is none or does not fit in 32 bits.
     quint32 GetDockId() const;
@@ -105,9 +109,9 @@ private:
                                  const QVariant& value, quint16 wLinkId) const;
     void SendFrame(const QByteArray& frame);
 
-    static std::atomic<quint16> s_wTransactionId;
-
     QSharedPointer<Connector> m_pConnector;
+    Timeouts_t m_Timeouts;
+    TransactionCounter::Ptr_t m_pTransactionCounter;
     QTimer* m_pWatchdog;
     quint32 m_dwBayMapCount = 0;
     // The items each bay's heartbeats write, looked up in the tree once.

@@ -43,7 +43,7 @@ GatewayController::GatewayController(QSharedPointer<PacketController> pPacketCon
     m_pUdpScanner->SetListener(TcpGatewayDevice::GetUdpListenerPort());
     // Built once: every probe carries the same sequence number.
     m_pUdpScanner->SetProbePacket(TcpGatewayDevice::GetUdpProbeIp(), TcpGatewayDevice::GetUdpProbePort(),
-                                  TcpGatewayDevice::GetUdpProbePacket());
+                                  TcpGatewayDevice::GetUdpProbePacket(m_pSequenceCounter->Next()));
     m_pUsbScanner->SetDescriptionFilter(GatewayDevice::GetExpectedUsbDescription());
 }
 
@@ -146,12 +146,18 @@ void GatewayController::CreateDevice(Connector::Ptr_t pConnector)
 
 void GatewayController::CreateUsbDevice(const QSharedPointer<Zarn::UsbConnector>& pConnector)
 {
-    InitializeDevice(QSharedPointer<UsbGatewayDevice>::create(pConnector, m_pPacketController));
+    InitializeGateway(QSharedPointer<UsbGatewayDevice>::create(pConnector, m_pPacketController));
 }
 
 void GatewayController::CreateTcpDevice(const QSharedPointer<Zarn::TcpSocketConnector>& pConnector)
 {
-    InitializeDevice(QSharedPointer<TcpGatewayDevice>::create(pConnector));
+    InitializeGateway(QSharedPointer<TcpGatewayDevice>::create(pConnector));
+}
+
+void GatewayController::InitializeGateway(const QSharedPointer<GatewayDevice>& pDevice)
+{
+    pDevice->SetSequenceCounter(m_pSequenceCounter);
+    InitializeDevice(pDevice);
 }
 
 void GatewayController::OnDeviceInitialized(Device::Ptr_t pDevice)

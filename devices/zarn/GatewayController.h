@@ -3,6 +3,8 @@
 #include "devices/DeviceController.h"
 #include "devices/UdpScanner.h"
 #include "devices/UsbScanner.h"
+#include "devices/zarn/GatewayDevice.h"
+#include "devices/zarn/TransactionCounter.h"
 #include "devices/zarn/ZarnTcpSocketConnector.h"
 #include "devices/zarn/ZarnUsbConnector.h"
 
@@ -61,6 +63,7 @@ private:
     // The link of a network gateway that was refused for its id, while the device holding the id
     // is still there.
     bool IsRefused(const QString& sConnectorId);
+    void InitializeGateway(const QSharedPointer<GatewayDevice>& pDevice);
 
     UsbScanner* m_pUsbScanner;
     UdpScanner* m_pUdpScanner;
@@ -69,6 +72,7 @@ private:
     QSharedPointer<QUdpSocket> m_pUdpSocket;
     // Connector id of a refused network gateway → id of the device that holds its id.
     QHash<QString, QString> m_RefusedConnectors;
+    const TransactionCounter::Ptr_t m_pSequenceCounter = TransactionCounter::Ptr_t::create();
 };
 
 } // namespace VRN::Zarn

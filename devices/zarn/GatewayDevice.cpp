@@ -96,6 +96,16 @@ GatewayDevice::GatewayDevice(const QString& sId, QSharedPointer<PacketController
 
 GatewayDevice::~GatewayDevice() = default;
 
+void GatewayDevice::SetSequenceCounter(const TransactionCounter::Ptr_t& pCounter)
+{
+    m_pSequenceCounter = pCounter;
+}
+
+quint16 GatewayDevice::NextSequence() const
+{
+    return m_pSequenceCounter->Next();
+}
+
 void GatewayDevice::SetUpdateTimings(const UpdateTimings_t& timings)
 {
     s_dwAckTimeout = timings.dwAckTimeout;
@@ -140,7 +150,7 @@ void GatewayDevice::WriteInMode(Mode_e mode, const QByteArray& packet)
 
 QByteArray GatewayDevice::ConfigQuery() const
 {
-    return GatewayPacketBuilder::BuildConfigQueryPacket(s_wTransactionId.Next());
+    return GatewayPacketBuilder::BuildConfigQueryPacket(NextSequence());
 }
 
 bool GatewayDevice::WaitForMode(Mode_e mode, uint32_t dwPoll)
@@ -253,7 +263,7 @@ bool GatewayDevice::SetTerminalMode()
     }
     return Switch(s_sFailedToSetTerminalMode, [this] {
         WriteInMode(Mode_e::ExpectingApplication,
-                    GatewayPacketBuilder::BuildSetTerminalModePacket(s_wTransactionId.Next()));
+                    GatewayPacketBuilder::BuildSetTerminalModePacket(NextSequence()));
         Utils::QSleep(s_dwModeSwitchPause);
         WriteInMode(Mode_e::ExpectingTerminal, GatewayPacketBuilder::BuildReadRegisterPacket(Register_e::Mode));
         return WaitForTerminalMode();
@@ -268,7 +278,7 @@ bool GatewayDevice::SetBootloaderMode()
     }
     return Switch(s_sFailedToSetBootloaderMode, [this] {
         WriteInMode(Mode_e::ExpectingApplication,
-                    GatewayPacketBuilder::BuildSetBootloaderModePacket(s_wTransactionId.Next()));
+                    GatewayPacketBuilder::BuildSetBootloaderModePacket(NextSequence()));
         Utils::QSleep(s_dwBootloaderSwitchPause);
         WriteInMode(Mode_e::ExpectingBootloader, GatewayPacketBuilder::BuildDummyPacket());
         return WaitForBootloaderMode();
@@ -321,7 +331,7 @@ bool GatewayDevice::LoadAttributes()
         return true;
     }
     LoadAttributesFromConnector();
-    WritePacket(GatewayPacketBuilder::BuildMetricsQueryPacket(s_wTransactionId.Next()));
+    WritePacket(GatewayPacketBuilder::BuildMetricsQueryPacket(NextSequence()));
     if (!Utils::WaitForCondition(s_dwReplyPoll, s_dwReplyTimeout, [this] {
             return HasText(Item::sSerialNumber) && HasText(Item::sFirmwareVersion, SubItem::sMajor);
         }))
@@ -521,7 +531,7 @@ void GatewayDevice::SetConfig(const AttributeItem::NestedItems_t& path, const QS
     const auto requested = [&](int i) { return pAttributes->GetRequestedValue(ConfigItems().at(i)); };
     const Config_t config(requested(0), requested(1), requested(2), requested(3), requested(4), requested(5),
                           requested(6), requested(7), requested(8));
-    WritePacket(GatewayPacketBuilder::BuildConfigSetPacket(&config, s_wTransactionId.Next()));
+    WritePacket(GatewayPacketBuilder::BuildConfigSetPacket(&config, NextSequence()));
 }
 
 // ---- Transmitter frames ---------------------------------------------------------------------
@@ -565,7 +575,7 @@ void GatewayDevice::ReadDevicePayload(VRN::DevicePayload::Ptr_t pPayload)
     switch (pPayload->type)
     {
     case Zarn::DevicePayload::TransmitterFrame:
-        WritePacket(GatewayPacketBuilder::BuildTransmitterLoadMessagePacket(pPayload->data, s_wTransactionId.Next(),
+        WritePacket(GatewayPacketBuilder::BuildTransmitterLoadMessagePacket(pPayload->data, NextSequence(),
                                                                             s_byUnicastLifetime));
         break;
     case Zarn::DevicePayload::GroupBroadcastFrame:
@@ -574,7 +584,7 @@ void GatewayDevice::ReadDevicePayload(VRN::DevicePayload::Ptr_t pPayload)
         const auto byLifetime =
             expireTime.isValid() ? static_cast<quint8>(expireTime.toUInt()) : s_byDefaultBroadcastLifetime;
         StopCurrentBroadcast();
-        WritePacket(GatewayPacketBuilder::BuildTransmitterLoadMessagePacket(pPayload->data, s_wTransactionId.Next(),
+        WritePacket(GatewayPacketBuilder::BuildTransmitterLoadMessagePacket(pPayload->data, NextSequence(),
                                                                             byLifetime));
         break;
     }
@@ -590,7 +600,7 @@ void GatewayDevice::ReadDevicePayload(VRN::DevicePayload::Ptr_t pPayload)
 void GatewayDevice::StopCurrentBroadcast()
 {
     const MessageKill_t kill(MessageKill_t::wCurrentBroadcast);
-    WritePacket(GatewayPacketBuilder::BuildTransmitterMessageKillPacket(&kill, s_wTransactionId.Next()));
+    WritePacket(GatewayPacketBuilder::BuildTransmitterMessageKillPacket(&kill, NextSequence()));
 }
 
 // ---- Receiving ------------------------------------------------------------------------------

@@ -4,7 +4,7 @@
 #include "devices/Device.h"
 #include "devices/zarn/GatewayDevicePayload.h"
 #include "devices/zarn/GatewayFwImage.h"
-#include "devices/zarn/GatewaySequenceCounter.h"
+#include "devices/zarn/TransactionCounter.h"
 
 #include <QDeadlineTimer>
 #include <QSharedPointer>
@@ -59,8 +59,9 @@ public:
         };
     };
 
-    // Numbers every application-mode and broadcast packet of every gateway in the process.
-    static inline GatewaySequenceCounter& s_wTransactionId = GatewaySequenceCounter::Shared();
+    // The controller's counter numbers the application-mode and broadcast packets of all its
+    // gateways; a gateway has its own until its controller gives it one.
+    void SetSequenceCounter(const TransactionCounter::Ptr_t& pCounter);
 
     static inline const QString s_sExpectedConnectorDescription = QStringLiteral("Gateway");
     static inline const QString s_sUpdateMainTarget = QStringLiteral("main");
@@ -197,6 +198,7 @@ public:
     qsizetype GetIncomingBufferSize();
 
 protected:
+    quint16 NextSequence() const;
     void SetTerminalModePossible(bool fPossible);
     // True while Init runs: the device id follows what the gateway reports only then, because
     // the controller files the device under the id it has after Init.
@@ -271,6 +273,7 @@ private:
     bool m_fIncomingOverflowReported = false;
     std::recursive_mutex m_IncomingBufferMutex;
     QSharedPointer<PacketController> m_pPacketController;
+    TransactionCounter::Ptr_t m_pSequenceCounter = TransactionCounter::Ptr_t::create();
 
     GatewayFwImage m_Image;
     UpdateState_e m_UpdateState = UpdateState_e::Idle;

@@ -92,9 +92,9 @@ QSharedPointer<QUdpSocket> TcpGatewayDevice::InitUdpSocket()
     return pSocket;
 }
 
-QByteArray TcpGatewayDevice::GetUdpProbePacket()
+QByteArray TcpGatewayDevice::GetUdpProbePacket(quint16 wSequence)
 {
-    return GatewayPacketBuilder::BuildBroadcastConfigQueryPacket(s_wTransactionId.Next());
+    return GatewayPacketBuilder::BuildBroadcastConfigQueryPacket(wSequence);
 }
 
 quint16 TcpGatewayDevice::GetUdpProbePort()
@@ -187,7 +187,7 @@ QByteArray TcpGatewayDevice::KeepAlivePacket() const
     switch (GetOperationMode())
     {
     case OperationMode_e::Application:
-        return GatewayPacketBuilder::BuildMetricsQueryPacket(s_wTransactionId.Next());
+        return GatewayPacketBuilder::BuildMetricsQueryPacket(NextSequence());
     case OperationMode_e::Bootloader:
         return GatewayPacketBuilder::BuildDummyPacket();
     case OperationMode_e::Terminal:
@@ -280,7 +280,7 @@ void TcpGatewayDevice::SendCommand(const AttributeItem::NestedItems_t& path, con
     QByteArray packet;
     if (sItem == Item::sCmdReboot)
     {
-        packet = GatewayPacketBuilder::BuildBroadcastRebootPacket(s_wTransactionId.Next());
+        packet = GatewayPacketBuilder::BuildBroadcastRebootPacket(NextSequence());
     }
     else if (sItem == Item::sCmdNetworkSettings)
     {
@@ -311,7 +311,7 @@ QByteArray TcpGatewayDevice::BuildBroadcastConfigSetPacket(const QVariantMap& se
     ParseIpv4(m_pConnector->GetValue(ConnectorItem::sDnsServer), dwDnsServer);
     const BroadcastConfigSet_t set(GetValue(Item::sEthMacAddress), dwIpAddress, dwSubnetMask, dwGatewayIp,
                                    dwDnsServer, 0, GetValue(Item::sName));
-    return GatewayPacketBuilder::BuildBroadcastConfigSetPacket(&set, s_wTransactionId.Next());
+    return GatewayPacketBuilder::BuildBroadcastConfigSetPacket(&set, NextSequence());
 }
 
 void TcpGatewayDevice::Broadcast(const QByteArray& packet) const

@@ -57,9 +57,9 @@ public:
     // released with the last reference. Null once the application quits.
     static QSharedPointer<QUdpSocket> InitUdpSocket();
 
-    // The discovery of network gateways: a configuration query (drawing the next sequence number
-    // at each call) broadcast to the probe port, answers heard on the listener port.
-    static QByteArray GetUdpProbePacket();
+    // The discovery of network gateways: a configuration query (numbered by the controller's
+    // counter) broadcast to the probe port, answers heard on the listener port.
+    static QByteArray GetUdpProbePacket(quint16 wSequence);
     static quint16 GetUdpProbePort();
     static QString GetUdpProbeIp();
     static quint16 GetUdpListenerPort();

@@ -45,7 +45,17 @@ void TransmitterController::CreateDevice(Connector::Ptr_t pConnector)
     {
         pDummy = QSharedPointer<DummyConnector>::create(pConnector->GetId());
     }
-    InitializeDevice(QSharedPointer<TransmitterDevice>::create(pDummy));
+    InitializeDevice(QSharedPointer<TransmitterDevice>::create(pDummy, GetDeviceTimeouts(), m_pTransactionCounter));
+}
+
+void TransmitterController::SetDeviceTimeouts(const TransmitterDevice::Timeouts_t& timeouts)
+{
+    m_DeviceTimeouts.Set(timeouts);
+}
+
+TransmitterDevice::Timeouts_t TransmitterController::GetDeviceTimeouts() const
+{
+    return m_DeviceTimeouts.Get();
 }
 
 void TransmitterController::RequestSendDevicePayload(VRN::DevicePayload::Ptr_t pPayload)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "devices/GuardedValue.h"
 #include "devices/TransmitterController.h"
 #include "devices/zarn/TransmitterDevice.h"
 
@@ -34,11 +35,20 @@ public:
     QSharedPointer<DeviceAttributes> GetDefaultAttributesMap() const override;
     void CreateDevice(Connector::Ptr_t pConnector) override;
 
+    // The waits of the transmitters created afterwards.
+    void SetDeviceTimeouts(const TransmitterDevice::Timeouts_t& timeouts);
+    TransmitterDevice::Timeouts_t GetDeviceTimeouts() const;
+
 private:
     void RequestSetGroupConfig(quint16 wGroupId, const AttributeItem::ItemViewList_t& views);
     void CreateUnknownTransmitters(const VRN::DevicePayload::Ptr_t& pPayload);
     // Only a relayed frame that opens and comes from one transmitter may create a device.
     static bool IsFromTransmitter(const VRN::DevicePayload::Ptr_t& pPayload);
+
+    // Set on the controller's thread, read by creations on the pool.
+    GuardedValue<TransmitterDevice::Timeouts_t> m_DeviceTimeouts;
+    const TransactionCounter::Ptr_t m_pTransactionCounter =
+        TransactionCounter::Ptr_t::create(TransmitterDevice::s_wLastTransactionId);
 };
 
 } // namespace VRN::Zarn

@@ -10,8 +10,6 @@
 #include <QDateTime>
 #include <QTimer>
 
-#include <atomic>
-
 namespace VRN::Zarn
 {
 
@@ -30,11 +28,6 @@ using Payload = TransmitterDevicePayload::Packet::Payload;
 using CommandId_e = TransmitterDevicePayload::CommandId_e;
 using ProductId_e = TransmitterDevicePayload::ProductId_e;
 using UiType_e = TransmitterDevicePayload::UiType_e;
-
-std::atomic<uint32_t> s_dwRangeTimeout{TransmitterDevice::s_dwDefaultRangeTimeout};
-
-// Shared by every transmitter device; they all run on their controller's thread.
-quint16 s_wTransactionId = 0;
 
 // A heartbeat counter this far below the last one is taken for a restarted or wrapped count.
 constexpr int s_nStaleCounterSpan = 2;
@@ -295,20 +288,14 @@ struct TransmitterDevice::HeartbeatItems_t
     const qsizetype nInMonitorRange = Own(status, Item::sInMonitorRange);
 };
 
-void TransmitterDevice::SetRangeTimeout(uint32_t dwMilliseconds)
-{
-    s_dwRangeTimeout = dwMilliseconds;
-}
-
-uint32_t TransmitterDevice::GetRangeTimeout()
-{
-    return s_dwRangeTimeout;
-}
-
-TransmitterDevice::TransmitterDevice(const QSharedPointer<DummyConnector>& pConnector)
+TransmitterDevice::TransmitterDevice(const QSharedPointer<DummyConnector>& pConnector, const Timeouts_t& timeouts,
+                                     const TransactionCounter::Ptr_t& pTransactionCounter)
     : Device(TransmitterDeviceAttributes::GetDefaultAttributesMap(Attributes::Item::Family::sZarnTransmitter),
              pConnector ? pConnector->GetId() : QString()),
       m_pConnector(QSharedPointer<DummyConnector>::create(pConnector ? pConnector->GetId() : QString())),
+      m_Timeouts(timeouts),
+      m_pTransactionCounter(pTransactionCounter ? pTransactionCounter
+                                                : TransactionCounter::Ptr_t::create(s_wLastTransactionId)),
       m_wLastHeartbeatCounter(0),
       m_pInRangeTimer(new QTimer(this)),
       m_pHeartbeatItems(std::make_unique<HeartbeatItems_t>(GetAttributes()))
@@ -316,8 +303,17 @@ TransmitterDevice::TransmitterDevice(const QSharedPointer<DummyConnector>& pConn
     // The timer is the device's child so that it follows the device to the controller's thread;
     // the shared pointer deletes it before the device's children are deleted.
     m_pInRangeTimer->setSingleShot(true);
-    m_pInRangeTimer->setInterval(static_cast<int>(GetRangeTimeout()));
+    // The timer decides whether the transmitter is still in range: a coarse timer may end it 5 %
+    // early.
+    m_pInRangeTimer->setTimerType(Qt::PreciseTimer);
+    m_pInRangeTimer->setInterval(static_cast<int>(m_Timeouts.dwRange));
     connect(m_pInRangeTimer.data(), &QTimer::timeout, this, &TransmitterDevice::OnOutOfRange);
+    GetAttributes()->SetRequestTimeout(m_Timeouts.dwRequest);
+}
+
+TransmitterDevice::TransmitterDevice(const QSharedPointer<DummyConnector>& pConnector)
+    : TransmitterDevice(pConnector, Timeouts_t())
+{
 }
 
 TransmitterDevice::~TransmitterDevice() = default;
@@ -343,8 +339,7 @@ Connector::Ptr_t TransmitterDevice::GetConnector() const
 
 quint16 TransmitterDevice::GetNextTransactionId() const
 {
-    s_wTransactionId = s_wTransactionId >= s_wLastTransactionId ? 0 : static_cast<quint16>(s_wTransactionId + 1);
-    return s_wTransactionId;
+    return m_pTransactionCounter->Next();
 }
 
 bool TransmitterDevice::IsBroadcastGroupId(quint16 wId)
@@ -415,7 +410,7 @@ void TransmitterDevice::UpdateRssi(const QString& sGatewayId, qint8 nRssi, quint
                            false);
 
     const MapListAttributeItem::Ptr_t pList = pAttributes->GetMapList(Item::sRssiList);
-    const qint64 nMaxAge = GetRangeTimeout();
+    const qint64 nMaxAge = m_Timeouts.dwRange;
     int nBestRssi = s_nLowestRssi;
     QString sBestGatewayId;
     uint uBestRfChannel = 0;

@@ -1,8 +1,10 @@
 #pragma once
 
+#include "core/MapAttributeItem.h"
 #include "core/TransmitterDeviceAttributes.h"
 #include "devices/Device.h"
 #include "devices/DummyConnector.h"
+#include "devices/zarn/TransactionCounter.h"
 #include "devices/zarn/TransmitterDevicePayload.h"
 
 #include <QSharedPointer>
@@ -22,8 +24,8 @@ namespace VRN::Zarn
 // their levels; it counts as out of range when no heartbeat arrived for a while. Configuration
 // requests and commands become transmitter frames for the gateways to send.
 //
-// It lives on its controller's thread, like every transmitter device: they share one transaction
-// counter without a lock.
+// It lives on its controller's thread, like every transmitter device of that controller; they
+// share the controller's transaction counter.
 class TransmitterDevice : public Device
 {
     Q_OBJECT
@@ -70,15 +72,21 @@ public:
     // A transmitter not heard for this long is out of range, and a gateway that relayed nothing of
     // it for this long leaves its "rssiList".
     static constexpr uint32_t s_dwDefaultRangeTimeout = 10000;
-    // Test hook: shortens (or restores) that time for the devices created afterwards and for every
-    // "rssiList". Process-wide because the controller creates the devices where a test cannot
-    // reach them beforehand.
-    static void SetRangeTimeout(uint32_t dwMilliseconds);
-    static uint32_t GetRangeTimeout();
+
+    // The device's waits, given by its controller at creation (tests shorten them there).
+    struct Timeouts_t
+    {
+        uint32_t dwRange = s_dwDefaultRangeTimeout;
+        // A configuration request the transmitter does not confirm in this time fails.
+        uint32_t dwRequest = MapAttributeItem::s_dwDefaultRequestTimeout;
+    };
 
     // Transaction ids run 1 … 0xFEFF, then 0; 0xFF00 and above are never used.
     static constexpr quint16 s_wLastTransactionId = 0xFEFF;
 
+    // The devices of one controller share its counter; without one the device has its own.
+    TransmitterDevice(const QSharedPointer<DummyConnector>& pConnector, const Timeouts_t& timeouts,
+                      const TransactionCounter::Ptr_t& pTransactionCounter = {});
     explicit TransmitterDevice(const QSharedPointer<DummyConnector>& pConnector);
     ~TransmitterDevice() override;
 
@@ -146,6 +154,8 @@ private:
     static quint16 GetSessionLinkId(const AttributeItem::ItemViewList_t& itemViewList);
 
     QSharedPointer<DummyConnector> m_pConnector;
+    const Timeouts_t m_Timeouts;
+    const TransactionCounter::Ptr_t m_pTransactionCounter;
     quint16 m_wLastHeartbeatCounter;
     QSharedPointer<QTimer> m_pInRangeTimer;
     // The items a heartbeat writes, looked up in the tree once.

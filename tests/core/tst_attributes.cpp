@@ -401,6 +401,30 @@ private Q_SLOTS:
         QCOMPARE(source.GetSubItemValue(QStringLiteral("linkId"), SubItem::sRequestedValue), QVariant(5u));
     }
 
+    // Devices of one controller can take short time-outs while the rest of the process keeps the
+    // default, items inside the tree's maps included.
+    void RequestsTimeOutAfterTheirOwnTreesTimeOut()
+    {
+        MapAttributeItem::SetRequestTimeout(MapAttributeItem::s_dwDefaultRequestTimeout);
+        Attributes quick;
+        BuildDock(quick);
+        quick.SetRequestTimeout(s_dwShortTimeout);
+        Attributes usual;
+        BuildDock(usual);
+        QCOMPARE(usual.GetRequestTimeout(), 0u);
+
+        for (Attributes* pTree : {&quick, &usual})
+        {
+            pTree->SetRequestedValue(QStringLiteral("linkId"), 5);
+            pTree->SetRequestedValue(s_Bay0, QStringLiteral("mode"), 2);
+        }
+        QTRY_COMPARE(quick.GetSubItemValue(QStringLiteral("linkId"), SubItem::sFailedRequestValue), QVariant(5u));
+        QTRY_COMPARE(quick.GetSubItemValue(s_Bay0, QStringLiteral("mode"), SubItem::sFailedRequestValue), QVariant(2u));
+        QCOMPARE(usual.GetSubItemValue(QStringLiteral("linkId"), SubItem::sRequestedValue), QVariant(5u));
+        QCOMPARE(usual.GetSubItemValue(s_Bay0, QStringLiteral("mode"), SubItem::sRequestedValue), QVariant(2u));
+        MapAttributeItem::SetRequestTimeout(s_dwShortTimeout);
+    }
+
     void MergedPendingRequestTimesOut()
     {
         Attributes tree;

@@ -165,6 +165,40 @@ private Q_SLOTS:
         QCOMPARE(views.at(0).value.toMap().value(VRN::MapAttributeItem::Item::SubItem::sValue).toString(), QStringLiteral("1.2.3.4"));
     }
 
+    // Regression: an update that ended as the device left was relayed after the removal, and
+    // dropped: nobody heard the device stop updating.
+    void TheUpdateStateADeviceLeavesWithGoesOutBeforeItsRemoval()
+    {
+        TestController controller;
+        QSignalSpy added(&controller, &VRN::DeviceController::DeviceAdded);
+        const auto pConnector = controller.GetScanner()->Plug("usb-1");
+        controller.GetScanner()->Scan();
+        QTRY_COMPARE(added.count(), 1);
+        // Kept past the device's end, as a holder of the tree may: it must leave the device safely.
+        const auto pTree = controller.GetDevice("usb-1")->GetAttributes();
+        pTree->SetValue(VRN::DeviceAttributes::Item::sIsUpdating, true);
+        QTRY_VERIFY(controller.IsUpdating());
+
+        QStringList events;
+        connect(&controller, &VRN::DeviceController::AttributesUpdated, this,
+                [&](const QString&, const QString& sId, const VRN::AttributeItem::ItemViewList_t& views) {
+                    const QVariant updating = VRN::AttributeItem::ItemView_t::GetValue(
+                        views, VRN::DeviceAttributes::Item::sIsUpdating);
+                    if (updating.isValid())
+                    {
+                        events.append(sId + (updating.toMap().value("value").toBool() ? " updating" : " idle"));
+                    }
+                });
+        connect(&controller, &VRN::DeviceController::DeviceRemoved, this,
+                [&](const QString&, const QString& sId) { events.append(sId + " removed"); });
+        pTree->SetValue(VRN::DeviceAttributes::Item::sIsUpdating, false);
+        LinkOf(pConnector)->Unplug();
+
+        QTRY_COMPARE(events.size(), 2);
+        QCOMPARE(events, (QStringList{"usb-1 idle", "usb-1 removed"}));
+        QVERIFY(!controller.IsUpdating());
+    }
+
     void SameIdFoundTwiceLeavesNoOpenTransportBehind()
     {
         TestController controller;

@@ -74,7 +74,7 @@ class SimulatedChargeDockTest : public QObject
 private Q_SLOTS:
     void initTestCase() { VRN_REQUIRE_PRIVATE_NETWORK(); }
 
-    // First in the process: the dock frames are numbered from 1.
+    // A new controller numbers its docks' frames from 1, whatever ran before in the process.
     void TheFirstTick()
     {
         ChargeDockListener listener;

@@ -154,7 +154,7 @@ private Q_SLOTS:
     // moment longer: every test starts when no gateway thread of an earlier one is listed.
     void init() { QTRY_COMPARE(ThreadCount(), 0); }
 
-    // First in the process: the relayed frames are numbered from 1 across all gateways.
+    // A new controller numbers the relayed frames from 1 across all its gateways.
     void RelayedFramesAreNumberedAcrossGateways()
     {
         SimulatedGatewayController controller;

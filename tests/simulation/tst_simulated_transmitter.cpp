@@ -36,10 +36,12 @@ struct Frames_t
     QSignalSpy spy;
 };
 
-// A started transmitter whose heartbeats the test sends itself.
-QSharedPointer<SimulatedTransmitterDevice> Transmitter(const QString& sId)
+// A started transmitter whose heartbeats the test sends itself; transmitters of one controller
+// share its counter.
+QSharedPointer<SimulatedTransmitterDevice> Transmitter(
+    const QString& sId, const VRN::Zarn::TransactionCounter::Ptr_t& pCounter = VRN::Zarn::TransactionCounter::Ptr_t())
 {
-    auto pDevice = QSharedPointer<SimulatedTransmitterDevice>::create(sId, QVariantMap());
+    auto pDevice = QSharedPointer<SimulatedTransmitterDevice>::create(sId, QVariantMap(), pCounter);
     pDevice->Init();
     return pDevice;
 }
@@ -105,8 +107,9 @@ private Q_SLOTS:
 
     void TransmittersShareOneTransactionCounter()
     {
-        const auto pFirst = Transmitter("1");
-        const auto pSecond = Transmitter("2");
+        const auto pCounter = VRN::Zarn::TransactionCounter::Ptr_t::create();
+        const auto pFirst = Transmitter("1", pCounter);
+        const auto pSecond = Transmitter("2", pCounter);
         Frames_t first(pFirst.data());
         Frames_t second(pSecond.data());
         QList<quint16> ids;

@@ -3,6 +3,7 @@
 #include "stores/AppActionCreator.h"
 #include "stores/DeviceStoreItem.h"
 #include "tests/support/MessageCapture.h"
+#include "tests/support/devices/FakeConnector.h"
 #include "tests/support/devices/FakeScanner.h"
 #include "tests/support/stores/ScriptedFamilyStore.h"
 #include "tests/support/stores/StoreTestKit.h"
@@ -146,6 +147,64 @@ private Q_SLOTS:
             QCOMPARE(arguments.at(0).toModelIndex().row(), m_pStore->GetDevicesModel()->indexOf("deviceId", "d1"));
         }
         QCOMPARE(Row("d2"), other);
+    }
+
+    void UpdateEndingAsTheDeviceLeavesReachesTheStore_data()
+    {
+        QTest::addColumn<bool>("endsOnTheWayOut");
+        QTest::addColumn<bool>("forced");
+        QTest::newRow("update ended, then unplugged") << true << false;
+        QTest::newRow("update ended, then removed at quit") << true << true;
+        QTest::newRow("removed at quit while updating") << false << true;
+    }
+
+    // Regression: the last change of a device that ended its update as it left was still on its
+    // way through the queued relays when the device left the map, and was dropped: the row went
+    // with "isUpdating" true and the store's "updating" stayed true.
+    void UpdateEndingAsTheDeviceLeavesReachesTheStore()
+    {
+        QFETCH(bool, endsOnTheWayOut);
+        QFETCH(bool, forced);
+        Connect({"d1", "d2"});
+        const VRN::Device::Ptr_t pDevice = Device("d1");
+        // What a view bound to "updating" sees: the value read at each notification.
+        QList<bool> updating;
+        connect(m_pStore.get(), &FamilyStore::updatingChanged, this,
+                [&] { updating.append(m_pStore->property("updating").toBool()); });
+        pDevice->GetAttributes()->SetValues({ItemView_t(DeviceAttributes::Item::sIsUpdating, true),
+                                             ItemView_t(DeviceAttributes::Item::sUpdateProgress, 40u)});
+        QTRY_COMPARE(updating, QList<bool>{true});
+
+        QVariantMap rowAtRemoval;
+        connect(m_pStore->GetDevicesModel(), &QAbstractItemModel::rowsAboutToBeRemoved, this,
+                [&](const QModelIndex&, int iFirst) { rowAtRemoval = m_pStore->GetDevicesModel()->get(iFirst); });
+        const QStringList reason{QStringLiteral("Firmware update ended: the link was lost")};
+        if (endsOnTheWayOut)
+        {
+            pDevice->GetAttributes()->SetValues(
+                {ItemView_t(DeviceAttributes::Item::sIsUpdating, false),
+                 ItemView_t(DeviceAttributes::Item::sUpdateProgress, QVariant()),
+                 ItemView_t(DeviceAttributes::Item::sUpdateMessages, reason)});
+        }
+        // In the same turn as the change: its relay is still queued when the device goes.
+        if (forced)
+        {
+            m_pStore->GetDeviceController()->RemoveDevice("d1", true);
+        }
+        else
+        {
+            qSharedPointerCast<VRN::Test::FakeConnector>(pDevice->GetConnector())->GetLink()->Unplug();
+        }
+
+        QTRY_COMPARE(RowIds(), QStringList{"d2"});
+        QTRY_VERIFY(updating.size() > 1);
+        QCOMPARE(updating.last(), false);
+        QCOMPARE(rowAtRemoval.value(DeviceStoreItem::s_szDeviceId), QVariant("d1"));
+        if (endsOnTheWayOut)
+        {
+            QCOMPARE(RowValue(rowAtRemoval, DeviceAttributes::Item::sIsUpdating), QVariant(false));
+            QCOMPARE(RowValue(rowAtRemoval, DeviceAttributes::Item::sUpdateMessages), QVariant(reason));
+        }
     }
 
     void ItemsInsideListsStayOutOfTheRow()

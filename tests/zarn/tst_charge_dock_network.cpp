@@ -167,12 +167,12 @@ class ChargeDockNetworkTest : public QObject
     Q_OBJECT
 
 private:
-    static void ShortenInit()
+    static void ShortenInit(VRN::Zarn::ChargeDockController& controller)
     {
         ChargeDockDevice::Timeouts_t timeouts;
         timeouts.dwBayCountPoll = 50;
         timeouts.dwBayCountWait = 1000;
-        ChargeDockDevice::SetTimeouts(timeouts);
+        controller.SetDeviceTimeouts(timeouts);
     }
 
 private Q_SLOTS:
@@ -181,8 +181,6 @@ private Q_SLOTS:
         VRN_REQUIRE_PRIVATE_NETWORK();
         VRN::DeviceController::RegisterMetaTypes();
     }
-
-    void init() { ChargeDockDevice::SetTimeouts({}); }
 
     // Found once whatever the number of its discovery datagrams; removed once it falls silent.
     void SimulatedDockIsFoundAndRemoved()
@@ -230,9 +228,9 @@ private Q_SLOTS:
     // A datagram of another size or another prefix creates nothing; a proper one right after it does.
     void MalformedDiscoveryCreatesNothing()
     {
-        ShortenInit();
         MessageCapture capture;
         CorvidChargeDockController controller({});
+        ShortenInit(controller);
         controller.SetScannerPeriod(s_dwScanPeriod);
         controller.StartScanner();
         RawDock peer;
@@ -390,9 +388,10 @@ private Q_SLOTS:
 
     void KvelDockIsFoundByItsOwnController()
     {
-        ShortenInit();
         CorvidChargeDockController corvid({});
         KvelChargeDockController kvel;
+        ShortenInit(corvid);
+        ShortenInit(kvel);
         QSignalSpy corvidAdded(&corvid, &VRN::DeviceController::DeviceAdded);
         QSignalSpy kvelAdded(&kvel, &VRN::DeviceController::DeviceAdded);
         for (VRN::DeviceController* pController : {static_cast<VRN::DeviceController*>(&corvid),

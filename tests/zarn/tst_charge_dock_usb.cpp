@@ -97,8 +97,19 @@ private:
         m_pEmulator = std::make_unique<ChargeDockEmulator>(*m_pRoot, identity);
         m_pController = std::make_unique<CorvidChargeDockController>(m_pPackages);
         m_pAdded = std::make_unique<QSignalSpy>(m_pController.get(), &VRN::DeviceController::DeviceAdded);
+        m_pController->SetDeviceTimeouts(ShortTimeouts());
         m_pController->SetScannerPeriod(s_dwScanPeriod);
         m_pController->StartScanner();
+    }
+
+    static ChargeDockDevice::Timeouts_t ShortTimeouts()
+    {
+        ChargeDockDevice::Timeouts_t timeouts;
+        timeouts.dwWatchdog = s_dwWatchdog;
+        timeouts.dwBayCountPoll = 50;
+        timeouts.dwBayCountWait = s_dwBayCountWait;
+        timeouts.dwRequest = s_dwRequestTimeout;
+        return timeouts;
     }
 
     static ChargeDockEmulator::Identity_t Dock(const QString& sSerial, quint8 byBays = 8)
@@ -131,12 +142,6 @@ private Q_SLOTS:
     {
         VRN_REQUIRE_PRIVATE_NETWORK();
         VRN::DeviceController::RegisterMetaTypes();
-        ChargeDockDevice::Timeouts_t timeouts;
-        timeouts.dwWatchdog = s_dwWatchdog;
-        timeouts.dwBayCountPoll = 50;
-        timeouts.dwBayCountWait = s_dwBayCountWait;
-        ChargeDockDevice::SetTimeouts(timeouts);
-        MapAttributeItem::SetRequestTimeout(s_dwRequestTimeout);
         m_pPackages = QSharedPointer<VRN::CorvidChargeDockFwPacketController>::create();
         QVERIFY(LoadPackage());
     }
@@ -155,7 +160,7 @@ private Q_SLOTS:
         m_pRoot.reset();
     }
 
-    // First in the process: the first frame of all carries transaction 1.
+    // The controller numbers its docks' frames from 1, whatever ran before in the process.
     void DockOnUsbIsFoundWithItsBays()
     {
         const VRN::Device::Ptr_t pDevice = Found(Dock("12345"));
@@ -506,10 +511,12 @@ private Q_SLOTS:
 
     void TransactionIdsWrapAround()
     {
-        quint16 wLast = ChargeDockDevice::GetNextTransactionId();
+        VRN::Zarn::TransactionCounter counter;
+        quint16 wLast = counter.Next();
+        QCOMPARE(wLast, quint16(1));
         for (int i = 0; i < 70000; ++i)
         {
-            const quint16 wNext = ChargeDockDevice::GetNextTransactionId();
+            const quint16 wNext = counter.Next();
             QCOMPARE(wNext, quint16(wLast + 1));
             wLast = wNext;
         }

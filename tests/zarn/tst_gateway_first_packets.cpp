@@ -47,8 +47,8 @@ QSharedPointer<TcpGatewayDevice> Gateway()
 
 } // namespace
 
-// The sequence numbers of gateway packets count for the whole process and cannot be reset: each
-// case runs alone, first in a process of its own, and sees the numbers from 1.
+// The sequence numbers of gateway packets count per controller (a gateway made without one counts
+// its own): each case sees the numbers from 1, whatever ran before it in the process.
 class GatewayFirstPacketsTest : public QObject
 {
     Q_OBJECT

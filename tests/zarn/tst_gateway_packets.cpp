@@ -1,7 +1,7 @@
 #include "core/Utils.h"
 #include "devices/zarn/GatewayPacketBuilder.h"
 #include "devices/zarn/GatewayPacketParser.h"
-#include "devices/zarn/GatewaySequenceCounter.h"
+#include "devices/zarn/TransactionCounter.h"
 #include "tests/support/MessageCapture.h"
 
 #include <QtTest>
@@ -11,7 +11,7 @@
 
 using VRN::Zarn::GatewayPacketBuilder;
 using VRN::Zarn::GatewayPacketParser;
-using VRN::Zarn::GatewaySequenceCounter;
+using VRN::Zarn::TransactionCounter;
 namespace Payload = VRN::Zarn::GatewayDevicePayload::Packet::Payload;
 using Mode_e = VRN::Zarn::GatewayDevicePayload::OperationMode_e;
 using AppCommand_e = VRN::Zarn::GatewayDevicePayload::ApplicationMode::CommandId_e;
@@ -100,16 +100,20 @@ class GatewayPacketsTest : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
-    // Runs first: nothing else in this process has drawn from the shared counter yet.
-    void SharedCounterGivesOneToTheFirstPacket()
+    void ANewCounterGivesOneToTheFirstPacket()
     {
-        QCOMPARE(GatewaySequenceCounter::Shared().Next(), quint16(1));
-        QCOMPARE(GatewaySequenceCounter::Shared().Next(), quint16(2));
+        TransactionCounter counter;
+        QCOMPARE(counter.Next(), quint16(1));
+        QCOMPARE(counter.Next(), quint16(2));
     }
 
     void CounterWrapsAfter65535()
     {
-        GatewaySequenceCounter counter(65534);
+        TransactionCounter counter;
+        for (int i = 1; i < 65535; ++i)
+        {
+            counter.Next();
+        }
         QCOMPARE(counter.Next(), quint16(65535));
         QCOMPARE(counter.Next(), quint16(0));
         QCOMPARE(counter.Next(), quint16(1));
@@ -118,7 +122,7 @@ private Q_SLOTS:
     void TwoThreadsNeverDrawOneValue()
     {
         constexpr int nPerThread = 30000;
-        GatewaySequenceCounter counter;
+        TransactionCounter counter;
         std::vector<quint16> first(nPerThread);
         std::vector<quint16> second(nPerThread);
         std::thread a([&] { std::generate(first.begin(), first.end(), [&] { return counter.Next(); }); });

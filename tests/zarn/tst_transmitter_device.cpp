@@ -43,8 +43,9 @@ quint16 TransactionIdOf(const QByteArray& frame)
 // the other.
 struct Rig_t
 {
-    explicit Rig_t(const QString& sId)
-        : pDevice(QSharedPointer<TransmitterDevice>::create(QSharedPointer<VRN::DummyConnector>::create(sId))),
+    explicit Rig_t(const QString& sId, const TransmitterDevice::Timeouts_t& timeouts = TransmitterDevice::Timeouts_t())
+        : pDevice(QSharedPointer<TransmitterDevice>::create(QSharedPointer<VRN::DummyConnector>::create(sId),
+                                                            timeouts)),
           updates(pDevice.data(), &VRN::Device::AttributesUpdated)
     {
         QObject::connect(&source, &RelayedFrameSource::DevicePayloadAvailable, pDevice.data(),
@@ -96,12 +97,6 @@ class TransmitterDeviceTest : public QObject
 
 private Q_SLOTS:
     void initTestCase() { VRN::AttributeMetaTypes::Register(); }
-
-    void cleanup()
-    {
-        TransmitterDevice::SetRangeTimeout(TransmitterDevice::s_dwDefaultRangeTimeout);
-        MapAttributeItem::SetRequestTimeout(MapAttributeItem::s_dwDefaultRequestTimeout);
-    }
 
     void IsAlwaysConnectedOnADummyConnectorWithItsId()
     {
@@ -268,8 +263,9 @@ private Q_SLOTS:
 
     void AnItemWithoutAFrameFailsAtItsTimeOut()
     {
-        MapAttributeItem::SetRequestTimeout(100);
-        Rig_t rig("42");
+        TransmitterDevice::Timeouts_t timeouts;
+        timeouts.dwRequest = 100;
+        Rig_t rig("42", timeouts);
         MessageCapture capture;
         rig.pDevice->SetConfig({{Item::sPolarity, "inverted"}});
         QCOMPARE(rig.sink.Count(), 0);
@@ -420,8 +416,7 @@ private Q_SLOTS:
         QFETCH(int, nLast);
         QFETCH(int, nCounter);
         QFETCH(bool, bAccepted);
-        TransmitterDevice::SetRangeTimeout(50);
-        Rig_t rig("42");
+        Rig_t rig("42", {50});
         if (nLast >= 0)
         {
             rig.source.SendHeartbeat(42, static_cast<quint16>(nLast));
@@ -439,8 +434,7 @@ private Q_SLOTS:
 
     void SilenceTakesTheTransmitterOutOfRange()
     {
-        TransmitterDevice::SetRangeTimeout(200);
-        Rig_t rig("42");
+        Rig_t rig("42", {200});
         rig.source.SendHeartbeat(42, 1);
         QCOMPARE(rig.Value(Item::sInControlRange), QVariant(true));
 

@@ -60,6 +60,7 @@ struct World_t
           heardByGateways(pSimulatedGateways.data(), &SimulatedDeviceController::DevicePayloadAvailable),
           updates(&transmitters, &VRN::DeviceController::AttributesUpdated)
     {
+        transmitters.SetDeviceTimeouts({s_dwRangeTimeout});
         pSimulatedGateways->ConnectDevicePayloadAvailable(pSimulatedTransmitters);
         QObject::connect(&gateways, &VRN::DeviceController::DevicePayloadAvailable, &transmitters,
                          &TransmitterController::RequestSendDevicePayload);
@@ -173,11 +174,7 @@ class TransmittersThroughGatewaysTest : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
-    void initTestCase()
-    {
-        VRN_REQUIRE_PRIVATE_NETWORK();
-        TransmitterDevice::SetRangeTimeout(s_dwRangeTimeout);
-    }
+    void initTestCase() { VRN_REQUIRE_PRIVATE_NETWORK(); }
 
     void TransmittersAreHeardConfiguredAndLost()
     {

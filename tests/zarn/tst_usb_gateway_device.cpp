@@ -93,7 +93,7 @@ private Q_SLOTS:
 
     void cleanup() { m_pRig.reset(); }
 
-    // Runs first: the sequence numbers are the process's first.
+    // A new gateway numbers its packets from 1.
     void InitSendsTheProbeAndReadSequence()
     {
         Start();

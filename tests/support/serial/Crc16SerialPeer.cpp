@@ -121,6 +121,11 @@ void Crc16SerialPeer::SetCompleteBeforeDisconnect(bool fCompleteFirst)
     m_fCompleteFirst = fCompleteFirst;
 }
 
+void Crc16SerialPeer::SetWithholdCompletion(bool fWithhold)
+{
+    m_fWithholdCompletion = fWithhold;
+}
+
 Crc16SerialPeer::UpdateState_e Crc16SerialPeer::GetUpdateState() const
 {
     return m_State;
@@ -454,7 +459,8 @@ void Crc16SerialPeer::Finish()
         bytes += FwPacket(FwUpdate::Command_e::ErrorMessage, m_byTag, TextPayload(sText));
     }
     ++m_byTag;
-    const QByteArray complete = FwPacket(FwUpdate::Command_e::UpdateComplete, m_byTag);
+    const QByteArray complete =
+        m_fWithholdCompletion ? QByteArray() : FwPacket(FwUpdate::Command_e::UpdateComplete, m_byTag);
     const QByteArray disconnect = FwPacket(FwUpdate::Command_e::Disconnect, m_byTag);
     bytes += m_fCompleteFirst ? complete + disconnect : disconnect + complete;
     emit BytesToHost(bytes);

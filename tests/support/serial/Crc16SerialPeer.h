@@ -75,6 +75,8 @@ public:
     void SetRepeatEachDataRequest(bool fRepeat); // ask every chunk twice with the same tag
     void SetMessagesBeforeCompletion(const QStringList& info, const QStringList& errors);
     void SetCompleteBeforeDisconnect(bool fCompleteFirst);
+    // The update ends with the Disconnect alone: the completion report never comes.
+    void SetWithholdCompletion(bool fWithhold);
 
     UpdateState_e GetUpdateState() const;
     QString GetFailureReason() const;
@@ -137,6 +139,7 @@ private:
     QStringList m_InfoMessages;
     QStringList m_ErrorMessages;
     bool m_fCompleteFirst = true;
+    bool m_fWithholdCompletion = false;
 
     UpdateState_e m_State = UpdateState_e::Idle;
     QString m_sFailureReason;
