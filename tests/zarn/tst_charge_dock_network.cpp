@@ -304,10 +304,10 @@ private Q_SLOTS:
     {
         QFETCH(int, docks);
         QFETCH(int, docksPerAddress);
-        ShortenInit();
         const QList<QHostAddress> addresses = VRN::Test::NamespaceAddresses::Range(docks / docksPerAddress);
         QVERIFY(VRN::Test::NamespaceAddresses::Add(s_sInterface, addresses));
         CorvidChargeDockController controller({});
+        ShortenInit(controller);
         DockReports reports(controller);
         controller.SetScannerPeriod(s_dwScanPeriod);
         controller.StartScanner();
@@ -344,8 +344,8 @@ private Q_SLOTS:
     // device takes its heartbeats.
     void DockRemovedAndAddedAgainIsHeardAgain()
     {
-        ShortenInit();
         CorvidChargeDockController controller({});
+        ShortenInit(controller);
         QSignalSpy added(&controller, &VRN::DeviceController::DeviceAdded);
         QSignalSpy removed(&controller, &VRN::DeviceController::DeviceRemoved);
         controller.SetScannerPeriod(s_dwScanPeriod);
@@ -365,12 +365,12 @@ private Q_SLOTS:
     // however many docks it finds; destroying the controller leaves the group.
     void ClosingTheControllerLeavesTheGroup()
     {
-        ShortenInit();
         const int nBefore = GroupMemberships();
         QVERIFY(nBefore >= 0);
         int nWithController = 0;
         {
             CorvidChargeDockController controller({});
+            ShortenInit(controller);
             controller.SetScannerPeriod(s_dwScanPeriod);
             controller.StartScanner();
             nWithController = GroupMemberships();
