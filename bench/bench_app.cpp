@@ -12,7 +12,8 @@
 
 // The real program under Xvfb in the private network: time from its start to its first frame
 // against an empty Qt Quick window started the same way, and its CPU share while it idles with
-// no devices.
+// no devices. The first argument may name another build of the program to measure (the test
+// variant, which carries the probe).
 namespace
 {
 
@@ -65,10 +66,10 @@ std::vector<double> StartTimes(const QString& sExecutable, bool fWarm)
 }
 
 // Prints the program's start against the empty window's; false when a start failed.
-bool ReportStarts(bool fWarm)
+bool ReportStarts(const QString& sProgram, bool fWarm)
 {
     const std::vector<double> bare = StartTimes(QStringLiteral(VRN_BARE_WINDOW), fWarm);
-    const std::vector<double> program = StartTimes(QStringLiteral(VRN_APP_EXECUTABLE), fWarm);
+    const std::vector<double> program = StartTimes(sProgram, fWarm);
     if (bare.empty() || program.empty())
         return false;
     const double fBareMs = MedianMs(bare);
@@ -87,12 +88,14 @@ int main(int argc, char** argv)
         return VRN::Bench::RestartInPrivateNetwork(VRN_NETNS_RUN, argv);
     QCoreApplication application(argc, argv);
 
-    if (!ReportStarts(false) || !ReportStarts(true))
+    const QString sProgram = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral(VRN_APP_EXECUTABLE);
+    std::printf("program: %s\n", qPrintable(sProgram));
+    if (!ReportStarts(sProgram, false) || !ReportStarts(sProgram, true))
         return 1;
 
     VRN::Test::TemporaryHome home;
     VRN::Test::RunningApplication app;
-    if (!app.Start(QStringLiteral(VRN_APP_EXECUTABLE), home.Environment()))
+    if (!app.Start(sProgram, home.Environment()))
         return 1;
     QTest::qWait(s_iSettleMs);
     const qint64 nPid = app.Process().processId();
