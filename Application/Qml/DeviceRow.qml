@@ -70,6 +70,7 @@ Item {
             verticalOffset: 2
             color: Style.colors.shadowColor
             radius: body.radius
+            casterOpaque: true
         }
 
         HoverHandler {

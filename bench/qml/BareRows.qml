@@ -59,6 +59,7 @@ Window {
                         verticalOffset: 2
                         color: Style.colors.shadowColor
                         radius: body.radius
+                        casterOpaque: true
                     }
 
                     HoverHandler {
