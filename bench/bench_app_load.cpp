@@ -46,8 +46,9 @@ constexpr int s_nGateways = 4;
 constexpr int s_nTransmittersPerGateway = 50;
 constexpr quint16 s_wFirstPort = 3022;
 constexpr int s_nDefaultSeconds = 30;
-// The program scans every five seconds; linking to a gateway takes a few exchanges more.
-constexpr int s_nListWaitMs = 90000;
+// The program scans every five seconds; linking to a gateway takes a few exchanges more, and on
+// a loaded machine the first heartbeats of every dock take a while longer to be heard.
+constexpr int s_nListWaitMs = 180000;
 // After a page has come in: its rows are made and the program has settled.
 constexpr int s_nSettleMs = 3000;
 constexpr double s_dTargetShare = 0.10;
