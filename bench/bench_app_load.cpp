@@ -8,10 +8,10 @@
 // (heartbeats alone change nothing a row shows). Printed: the program's CPU time (every thread)
 // over the wall time as a share of one core, and the scene graph's time per frame as the
 // program's probe records it, with the number of frames, their median and their 99th percentile.
-// Targets: under 10 % of one core, 99th percentile under 16 ms. Then the floor of those frame
-// times: a bare window with as many rows drawn like the program's, measured the same way while
-// the simulators go on, so the software renderer's own cost of such rows shows beside the
-// program's. Stops with an error when the program does not list every device, or loses one while
+// Targets: under 10 % of one core, 99th percentile under 16 ms. Before the program, the floor of
+// those frame times: a bare window with as many rows drawn like the program's, measured the same
+// way while the simulators run, so the software renderer's own cost of such rows shows beside
+// the program's. Stops with an error when the program does not list every device, or loses one while
 // it is measured. A second argument names another build of the program to measure (the test
 // variant, which carries the probe). It runs inside the private network namespace of
 // tools/netns-run, starting itself through it when needed.
@@ -264,6 +264,12 @@ int main(int argc, char** argv)
         std::printf("FAILED: not every simulated device started\n");
         return 1;
     }
+    // The floor first: it does not depend on the program listing every device.
+    VRN::Test::TemporaryHome floorHome;
+    if (!MeasureFloor(floorHome, simulators, nSeconds))
+    {
+        return 1;
+    }
     const QString sProgram = argc > 2 ? QString::fromLocal8Bit(argv[2]) : QStringLiteral(VRN_APP_EXECUTABLE);
     std::printf("program: %s\n", qPrintable(sProgram));
     VRN::Test::TemporaryHome home;
@@ -301,10 +307,6 @@ int main(int argc, char** argv)
         return 1;
     }
     if (!MeasurePage(app, simulators, "gateway page", s_nGateways, nSeconds))
-    {
-        return 1;
-    }
-    if (!MeasureFloor(home, simulators, nSeconds))
     {
         return 1;
     }

@@ -97,7 +97,6 @@ ApplicationWindow {
                 sourceSize.width: Layout.preferredWidth
                 sourceSize.height: Layout.preferredHeight
                 fillMode: Image.PreserveAspectFit
-                mipmap: true
 
                 MouseArea {
                     anchors.fill: parent
