@@ -97,7 +97,7 @@ bool FwUpdateSession::Start(const QString& sPackageId)
     Images_t images;
     if (m_pPacketController.isNull() || !TakeImages(sPackageId, images))
     {
-        Utils::LogWarning({s_sFwPacketNotAvailable, m_Device.GetId(), sPackageId});
+        Utils::LogWarning({s_sFwPacketNotAvailable, m_Device.GetId(), PacketExtractor::PacketIdText(sPackageId)});
         SetMessages({s_sFwPacketNotAvailable});
         return false;
     }
@@ -385,7 +385,7 @@ void FwUpdateSession::End(Outcome_e outcome, const QString& sReason)
     }
     if (!sReason.isEmpty())
     {
-        Utils::LogWarning({sReason, m_Device.GetId(), m_sPackageId});
+        Utils::LogWarning({sReason, m_Device.GetId(), PacketExtractor::PacketIdText(m_sPackageId)});
         SetMessages(GetMessages() << sReason);
     }
     const QSharedPointer<DeviceAttributes> pAttributes = m_Device.GetAttributes();
