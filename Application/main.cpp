@@ -1,6 +1,5 @@
 #include "Application/Resources/AppFonts.h"
 #include "Application/Resources/AppStyle.h"
-#include "Application/UiProbe.h"
 #include "core/LoggerHub.h"
 #include "platform/qsyncable/QSyncableQmlTypes.h"
 #include "platform/quickflux/QuickFluxQmlTypes.h"
@@ -18,6 +17,10 @@
 #include <QStringList>
 #include <QUrl>
 #include <QtDebug>
+
+#ifdef VRN_WITH_UI_PROBE
+#include "Application/UiProbe.h"
+#endif
 
 // The order matters: the stores exist, have loaded the application data and scan for devices
 // before any QML runs; the log store takes the messages only once both stores are built; the
@@ -81,6 +84,8 @@ int main(int argc, char* argv[])
 
     appStore.bind(&actionCreator);
     Q_EMIT actionCreator.StartApplication();
+#ifdef VRN_WITH_UI_PROBE
     VRN::UiProbe::AttachIfRequested(engine);
+#endif
     return QGuiApplication::exec();
 }

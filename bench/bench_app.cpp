@@ -7,16 +7,19 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <deque>
+#include <iterator>
 #include <optional>
 #include <vector>
 
 // The real program under Xvfb in the private network: time from its start to its first frame
 // against an empty Qt Quick window started the same way, and its CPU share while it idles with
-// no devices.
+// no devices. The arguments may name other builds of the program (test variants, which carry
+// the probe) to measure instead, side by side in the same run.
 namespace
 {
 
-constexpr int s_iStarts = 3;
+constexpr int s_iStarts = 5;
 constexpr int s_iIdleMs = 30000;
 constexpr int s_iSettleMs = 2000;
 
@@ -38,44 +41,80 @@ std::optional<double> StartTime(const QString& sExecutable, const VRN::Test::Tem
     return static_cast<double>(app.FirstFrameAt() - app.StartedAt()) / 1e6;
 }
 
-// Start-to-first-frame times in milliseconds; empty when a start failed. A cold start has a home
-// of its own, as on a user's first start; warm starts share one home after a start that filled
-// its caches (the graphics driver's compiled shaders among them), as every later start does.
-std::vector<double> StartTimes(const QString& sExecutable, bool fWarm)
+// A program whose starts are timed, with the home its warm starts share.
+struct Subject_t
 {
+    QString sExecutable;
     std::optional<VRN::Test::TemporaryHome> sharedHome;
-    if (fWarm)
-    {
-        sharedHome.emplace();
-        if (!StartTime(sExecutable, *sharedHome).has_value())
-            return {};
-    }
     std::vector<double> times;
+};
+
+// Times s_iStarts starts of every subject, taking the subjects in turn so that a change in the
+// machine's load meets them alike; false when a start failed. A cold start has a home of its
+// own, as on a user's first start; warm starts share one home after a start that filled its
+// caches (the graphics driver's compiled shaders among them), as every later start does.
+bool TimeStarts(std::deque<Subject_t>& subjects, bool fWarm)
+{
+    for (Subject_t& subject : subjects)
+    {
+        subject.times.clear();
+        subject.sharedHome.reset();
+        if (!fWarm)
+            continue;
+        subject.sharedHome.emplace();
+        if (!StartTime(subject.sExecutable, *subject.sharedHome).has_value())
+            return false;
+    }
     for (int i = 0; i < s_iStarts; ++i)
     {
-        std::optional<VRN::Test::TemporaryHome> ownHome;
-        if (!fWarm)
-            ownHome.emplace();
-        const std::optional<double> fMs = StartTime(sExecutable, fWarm ? *sharedHome : *ownHome);
-        if (!fMs.has_value())
-            return {};
-        times.push_back(*fMs);
+        for (Subject_t& subject : subjects)
+        {
+            std::optional<VRN::Test::TemporaryHome> ownHome;
+            if (!fWarm)
+                ownHome.emplace();
+            const std::optional<double> fMs = StartTime(subject.sExecutable, fWarm ? *subject.sharedHome : *ownHome);
+            if (!fMs.has_value())
+                return false;
+            subject.times.push_back(*fMs);
+        }
     }
-    return times;
+    return true;
 }
 
-// Prints the program's start against the empty window's; false when a start failed.
-bool ReportStarts(bool fWarm)
+// Prints each program's start against the empty window's (the first subject); false when a
+// start failed.
+bool ReportStarts(std::deque<Subject_t>& subjects, bool fWarm)
 {
-    const std::vector<double> bare = StartTimes(QStringLiteral(VRN_BARE_WINDOW), fWarm);
-    const std::vector<double> program = StartTimes(QStringLiteral(VRN_APP_EXECUTABLE), fWarm);
-    if (bare.empty() || program.empty())
+    if (!TimeStarts(subjects, fWarm))
         return false;
-    const double fBareMs = MedianMs(bare);
-    const double fProgramMs = MedianMs(program);
-    std::printf("start to first frame, %s (median of %d): program %.0f ms, empty window %.0f ms, ratio %.2f"
-                " (targets: under 2x and under 1000 ms)\n",
-                fWarm ? "warm caches" : "fresh home", s_iStarts, fProgramMs, fBareMs, fProgramMs / fBareMs);
+    const double fBareMs = MedianMs(subjects.front().times);
+    for (auto it = std::next(subjects.begin()); it != subjects.end(); ++it)
+    {
+        const double fProgramMs = MedianMs(it->times);
+        std::printf("start to first frame, %s (median of %d): %s %.0f ms, empty window %.0f ms, ratio %.2f"
+                    " (targets: under 2x and under 1000 ms)\n",
+                    fWarm ? "warm caches" : "fresh home", s_iStarts, qPrintable(it->sExecutable), fProgramMs,
+                    fBareMs, fProgramMs / fBareMs);
+    }
+    return true;
+}
+
+// The program's CPU share while it idles with no devices; false when it could not be measured.
+bool ReportIdle(const QString& sProgram)
+{
+    VRN::Test::TemporaryHome home;
+    VRN::Test::RunningApplication app;
+    if (!app.Start(sProgram, home.Environment()))
+        return false;
+    QTest::qWait(s_iSettleMs);
+    const qint64 nPid = app.Process().processId();
+    const double fBefore = VRN::Bench::ProcessCpuSeconds(nPid);
+    QTest::qWait(s_iIdleMs);
+    const double fAfter = VRN::Bench::ProcessCpuSeconds(nPid);
+    if (fBefore < 0 || fAfter < 0)
+        return false;
+    std::printf("idle with no devices for %d s: %s %.2f %% of one core (target under 0.5 %%)\n", s_iIdleMs / 1000,
+                qPrintable(sProgram), 100.0 * (fAfter - fBefore) * 1000.0 / s_iIdleMs);
     return true;
 }
 
@@ -87,22 +126,18 @@ int main(int argc, char** argv)
         return VRN::Bench::RestartInPrivateNetwork(VRN_NETNS_RUN, argv);
     QCoreApplication application(argc, argv);
 
-    if (!ReportStarts(false) || !ReportStarts(true))
+    std::deque<Subject_t> subjects;
+    subjects.emplace_back().sExecutable = QStringLiteral(VRN_BARE_WINDOW);
+    for (int i = 1; i < argc; ++i)
+        subjects.emplace_back().sExecutable = QString::fromLocal8Bit(argv[i]);
+    if (argc < 2)
+        subjects.emplace_back().sExecutable = QStringLiteral(VRN_APP_EXECUTABLE);
+    if (!ReportStarts(subjects, false) || !ReportStarts(subjects, true))
         return 1;
-
-    VRN::Test::TemporaryHome home;
-    VRN::Test::RunningApplication app;
-    if (!app.Start(QStringLiteral(VRN_APP_EXECUTABLE), home.Environment()))
-        return 1;
-    QTest::qWait(s_iSettleMs);
-    const qint64 nPid = app.Process().processId();
-    const double fBefore = VRN::Bench::ProcessCpuSeconds(nPid);
-    QTest::qWait(s_iIdleMs);
-    const double fAfter = VRN::Bench::ProcessCpuSeconds(nPid);
-    if (fBefore < 0 || fAfter < 0)
-        return 1;
-    const double fCpuSeconds = fAfter - fBefore;
-    std::printf("idle with no devices for %d s: %.2f %% of one core (target under 0.5 %%)\n", s_iIdleMs / 1000,
-                100.0 * fCpuSeconds * 1000.0 / s_iIdleMs);
+    for (auto it = std::next(subjects.begin()); it != subjects.end(); ++it)
+    {
+        if (!ReportIdle(it->sExecutable))
+            return 1;
+    }
     return 0;
 }

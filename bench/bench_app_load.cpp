@@ -7,9 +7,14 @@
 // untouched, then for half that time with the pointer wandering over its rows, which draws frames
 // (heartbeats alone change nothing a row shows). Printed: the program's CPU time (every thread)
 // over the wall time as a share of one core, and the scene graph's time per frame as the
-// program's probe records it, with the number of frames, their median and their 99th percentile. Targets: under 10 % of one core, 99th percentile under 16 ms. Stops with an error
-// when the program does not list every device, or loses one while it is measured. It runs inside
-// the private network namespace of tools/netns-run, starting itself through it when needed.
+// program's probe records it, with the number of frames, their median and their 99th percentile.
+// Targets: under 10 % of one core, 99th percentile under 16 ms. Before the program, the floor of
+// those frame times: a bare window with as many rows drawn like the program's, measured the same
+// way while the simulators run, so the software renderer's own cost of such rows shows beside
+// the program's. Stops with an error when the program does not list every device, or loses one while
+// it is measured. A second argument names another build of the program to measure (the test
+// variant, which carries the probe). It runs inside the private network namespace of
+// tools/netns-run, starting itself through it when needed.
 
 #include "bench/BenchSimulation.h"
 #include "bench/BenchSupport.h"
@@ -41,8 +46,9 @@ constexpr int s_nGateways = 4;
 constexpr int s_nTransmittersPerGateway = 50;
 constexpr quint16 s_wFirstPort = 3022;
 constexpr int s_nDefaultSeconds = 30;
-// The program scans every five seconds; linking to a gateway takes a few exchanges more.
-constexpr int s_nListWaitMs = 90000;
+// The program scans every five seconds; linking to a gateway takes a few exchanges more, and on
+// a loaded machine the first heartbeats of every dock take a while longer to be heard.
+constexpr int s_nListWaitMs = 180000;
 // After a page has come in: its rows are made and the program has settled.
 constexpr int s_nSettleMs = 3000;
 constexpr double s_dTargetShare = 0.10;
@@ -224,6 +230,21 @@ bool MeasurePage(RunningApplication& app, const Simulators_t& simulators, const 
     return true;
 }
 
+// Measures the bare window with as many rows as the Corvid page lists, as the page is measured;
+// false when it could not be.
+bool MeasureFloor(const VRN::Test::TemporaryHome& home, const Simulators_t& simulators, int nSeconds)
+{
+    RunningApplication floor;
+    if (!floor.Start(QStringLiteral(VRN_BARE_ROWS_WINDOW), home.Environment()))
+    {
+        std::printf("FAILED: the bare window did not start: %s\n", qPrintable(floor.Error()));
+        return false;
+    }
+    floor.WaitForItem(QStringLiteral("deviceRow"));
+    QTest::qWait(s_nSettleMs);
+    return MeasurePage(floor, simulators, "floor: bare window with rows like the program's", s_nDocks, nSeconds);
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -243,9 +264,17 @@ int main(int argc, char** argv)
         std::printf("FAILED: not every simulated device started\n");
         return 1;
     }
+    // The floor first: it does not depend on the program listing every device.
+    VRN::Test::TemporaryHome floorHome;
+    if (!MeasureFloor(floorHome, simulators, nSeconds))
+    {
+        return 1;
+    }
+    const QString sProgram = argc > 2 ? QString::fromLocal8Bit(argv[2]) : QStringLiteral(VRN_APP_EXECUTABLE);
+    std::printf("program: %s\n", qPrintable(sProgram));
     VRN::Test::TemporaryHome home;
     RunningApplication app;
-    if (!app.Start(QStringLiteral(VRN_APP_EXECUTABLE), home.Environment()))
+    if (!app.Start(sProgram, home.Environment()))
     {
         std::printf("FAILED: the program did not start: %s\n", qPrintable(app.Error()));
         return 1;

@@ -79,6 +79,7 @@ Item {
             verticalOffset: 2
             color: Style.colors.shadowColor
             radius: body.radius
+            casterOpaque: true
         }
 
         HoverHandler {

@@ -101,8 +101,11 @@ ApplicationWindow {
                 Layout.preferredHeight: 50
                 Layout.alignment: Qt.AlignLeft | Qt.AlignVCenter
                 source: "qrc:/Images/Logo.png"
+                // The logo in the resources is many times larger than its place: decoded at the
+                // size it is shown, it is neither kept nor drawn at full size.
+                sourceSize.width: Layout.preferredWidth
+                sourceSize.height: Layout.preferredHeight
                 fillMode: Image.PreserveAspectFit
-                mipmap: true
                 // A link to the home page, for the keyboard too.
                 activeFocusOnTab: true
                 Keys.onReturnPressed: Qt.openUrlExternally(WebLinks.homePageUrl)

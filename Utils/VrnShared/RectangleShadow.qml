@@ -5,6 +5,11 @@ import QtQuick
 // three pixels inside to three pixels outside the outline, each adding its share of the colour,
 // so that together they fall off as the blur does: the same look without an offscreen layer or
 // a shader of its own. Place it inside the rectangle that casts it: it lies behind it.
+//
+// Under an opaque caster most of each outline is hidden. With casterOpaque set, each outline is
+// drawn only as the band along its edge that the caster, moved by the offsets, cannot cover
+// (with a pixel to spare for the caster's smoothed edge): the same pixels show, for a fraction
+// of the filling, which matters where many casters are drawn in software, as the rows of a list.
 Item {
     id: shadow
 
@@ -13,6 +18,8 @@ Item {
     property color color: "black"
     // The caster's corner radius.
     property real radius: 0
+    // Set only for a caster that is opaque and never shown partly transparent.
+    property bool casterOpaque: false
 
     // How far each outline lies outside the caster's, and the share of the colour it adds; the
     // shares compose to the blurred edge's coverage at each pixel from the outline.
@@ -41,13 +48,20 @@ Item {
             id: outline
 
             required property var modelData
+            readonly property color shade: Qt.rgba(shadow.color.r, shadow.color.g, shadow.color.b,
+                                                   shadow.color.a * outline.modelData.share)
+            // How deep into the outline the caster leaves pixels uncovered.
+            readonly property int band: Math.ceil(1 + outline.modelData.grow
+                                                  + Math.hypot(shadow.horizontalOffset, shadow.verticalOffset)) + 1
 
             x: -outline.modelData.grow
             y: -outline.modelData.grow
             width: shadow.width + 2 * outline.modelData.grow
             height: shadow.height + 2 * outline.modelData.grow
             radius: Math.max(0, shadow.radius + outline.modelData.grow)
-            color: Qt.rgba(shadow.color.r, shadow.color.g, shadow.color.b, shadow.color.a * outline.modelData.share)
+            color: shadow.casterOpaque ? "transparent" : outline.shade
+            border.width: shadow.casterOpaque ? outline.band : 0
+            border.color: outline.shade
         }
         // qmllint enable unqualified
     }

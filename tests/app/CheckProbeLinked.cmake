@@ -1,0 +1,51 @@
+# Finds the UI probe and the frame timer in a program: among its own symbols (defined there, or
+# used from a library) and among the symbols that the project's libraries it loads define.
+# EXPECT "absent" fails when any is found, "present" when none is.
+# Usage: cmake -D PROGRAM=... -D NM=... -D BINARY_DIR=... -D EXPECT=absent|present -P CheckProbeLinked.cmake
+foreach(variable PROGRAM NM BINARY_DIR EXPECT)
+  if(NOT DEFINED ${variable})
+    message(FATAL_ERROR "${variable} is not set")
+  endif()
+endforeach()
+
+function(read_symbols output)
+  execute_process(COMMAND "${NM}" -C ${ARGN} OUTPUT_VARIABLE symbols ERROR_VARIABLE errors
+    RESULT_VARIABLE result)
+  if(NOT result EQUAL 0)
+    message(FATAL_ERROR "nm ${ARGN} failed: ${errors}")
+  endif()
+  set(${output} "${symbols}" PARENT_SCOPE)
+endfunction()
+
+read_symbols(symbols "${PROGRAM}")
+execute_process(COMMAND ldd "${PROGRAM}" OUTPUT_VARIABLE loaded RESULT_VARIABLE result)
+if(NOT result EQUAL 0)
+  message(FATAL_ERROR "ldd ${PROGRAM} failed")
+endif()
+string(REGEX MATCHALL "=> /[^ \n]+" libraries "${loaded}")
+set(own_libraries 0)
+foreach(entry IN LISTS libraries)
+  string(SUBSTRING "${entry}" 3 -1 library)
+  string(FIND "${library}" "${BINARY_DIR}/" position)
+  if(position EQUAL 0)
+    read_symbols(library_symbols -D --defined-only "${library}")
+    string(APPEND symbols "${library_symbols}")
+    math(EXPR own_libraries "${own_libraries} + 1")
+  endif()
+endforeach()
+# The program links the stores and the resources: a look that found none of them looked nowhere.
+if(own_libraries EQUAL 0)
+  message(FATAL_ERROR "ldd listed none of the project's libraries for ${PROGRAM}:\n${loaded}")
+endif()
+
+string(REGEX MATCHALL "[^\n]*VRN::(UiProbe|FrameTimer)[^\n]*" found "${symbols}")
+list(LENGTH found count)
+if(EXPECT STREQUAL "absent" AND count GREATER 0)
+  list(SUBLIST found 0 5 shown)
+  list(JOIN shown "\n" shown)
+  message(FATAL_ERROR "${PROGRAM} carries ${count} symbols of the UI probe or frame timer:\n${shown}")
+endif()
+if(EXPECT STREQUAL "present" AND count EQUAL 0)
+  message(FATAL_ERROR "${PROGRAM} carries no symbol of the UI probe or frame timer")
+endif()
+message(STATUS "${PROGRAM}: ${count} symbols of the UI probe or frame timer, among those of ${own_libraries} project libraries")
