@@ -3,11 +3,14 @@
 #include "devices/DeviceController.h"
 #include "devices/UdpScanner.h"
 #include "devices/UsbScanner.h"
+#include "devices/zarn/GatewayDevice.h"
 #include "devices/zarn/ZarnTcpSocketConnector.h"
 #include "devices/zarn/ZarnUsbConnector.h"
 
 #include <QHash>
 #include <QUdpSocket>
+
+#include <mutex>
 
 namespace VRN
 {
@@ -41,6 +44,10 @@ public:
     explicit GatewayController(QSharedPointer<PacketController> pPacketController);
     ~GatewayController() override;
 
+    // The update waits of the USB gateways made from now on; tests shorten them here.
+    void SetUpdateTimings(const GatewayDevice::UpdateTimings_t& timings);
+    GatewayDevice::UpdateTimings_t GetUpdateTimings() const;
+
     QString GetFamily() const override;
     void SetScannerPeriod(unsigned int dwMilliseconds) override;
     void StartScanner() override;
@@ -69,6 +76,9 @@ private:
     QSharedPointer<QUdpSocket> m_pUdpSocket;
     // Connector id of a refused network gateway → id of the device that holds its id.
     QHash<QString, QString> m_RefusedConnectors;
+    // Read on the pool threads that make the devices.
+    mutable std::mutex m_UpdateTimingsMutex;
+    GatewayDevice::UpdateTimings_t m_UpdateTimings;
 };
 
 } // namespace VRN::Zarn
