@@ -70,11 +70,7 @@ bool GatewayUpdateSession::Start(const QString& sPackageId, const QByteArray& im
         ConfirmBootloader();
         return true;
     }
-    SwitchMode(Mode_e::Bootloader, 0, [this] { StartTransfer(); }, [this] {
-        // The switch did not take: the gateway is where it was.
-        m_Device.m_OperationMode = m_ModeBefore;
-        End(Outcome_e::Failed, GatewayDevice::s_sFailedToSetBootloaderMode);
-    });
+    SwitchToBootloader();
     return true;
 }
 
@@ -103,6 +99,11 @@ void GatewayUpdateSession::Await(uint32_t dwTimeout, const Condition_t& conditio
     After(dwTimeout, onTimeout);
     m_Condition = condition;
     m_OnDone = onDone;
+}
+
+GatewayUpdateSession::Condition_t GatewayUpdateSession::InMode(Mode_e mode) const
+{
+    return [this, mode] { return m_Device.m_OperationMode == mode; };
 }
 
 void GatewayUpdateSession::After(uint32_t dwDelay, const Action_t& step)
@@ -147,14 +148,17 @@ void GatewayUpdateSession::ConfirmBootloader()
     // not answer it is switched as from its application.
     Write(Mode_e::ExpectingBootloader, GatewayPacketBuilder::BuildDummyPacket());
     Await(
-        GatewayDevice::s_dwModeTimeout, [this] { return m_Device.m_OperationMode == Mode_e::Bootloader; },
-        [this] { StartTransfer(); },
-        [this] {
-            SwitchMode(Mode_e::Bootloader, 0, [this] { StartTransfer(); }, [this] {
-                m_Device.m_OperationMode = m_ModeBefore;
-                End(Outcome_e::Failed, GatewayDevice::s_sFailedToSetBootloaderMode);
-            });
-        });
+        GatewayDevice::s_dwModeTimeout, InMode(Mode_e::Bootloader),
+        [this] { StartTransfer(); }, [this] { SwitchToBootloader(); });
+}
+
+void GatewayUpdateSession::SwitchToBootloader()
+{
+    SwitchMode(Mode_e::Bootloader, 0, [this] { StartTransfer(); }, [this] {
+        // The switch did not take: the gateway is where it was.
+        m_Device.m_OperationMode = m_ModeBefore;
+        End(Outcome_e::Failed, GatewayDevice::s_sFailedToSetBootloaderMode);
+    });
 }
 
 void GatewayUpdateSession::SwitchMode(Mode_e target, int nAttempt, const Action_t& onSwitched, const Action_t& onFailed)
@@ -169,7 +173,7 @@ void GatewayUpdateSession::SwitchMode(Mode_e target, int nAttempt, const Action_
     After(step.dwPause, [this, step, target, nAttempt, onSwitched, onFailed] {
         Write(step.probeMode, step.probe);
         Await(
-            GatewayDevice::s_dwModeTimeout, [this, target] { return m_Device.m_OperationMode == target; }, onSwitched,
+            GatewayDevice::s_dwModeTimeout, InMode(target), onSwitched,
             [this, target, nAttempt, onSwitched, onFailed] { SwitchMode(target, nAttempt + 1, onSwitched, onFailed); });
     });
 }
@@ -243,7 +247,7 @@ void GatewayUpdateSession::ProbeForApplication()
     // One probe per poll; its answer puts the mode to application.
     Write(Mode_e::ExpectingApplication, m_Device.ConfigQuery());
     Await(
-        m_Timings.dwRecoveryPoll, [this] { return m_Device.m_OperationMode == Mode_e::Application; },
+        m_Timings.dwRecoveryPoll, InMode(Mode_e::Application),
         [this] { ReadMetrics(); }, [this] { ProbeForApplication(); });
 }
 
@@ -307,7 +311,7 @@ void GatewayUpdateSession::CheckBootloader()
     EnterState(State_e::CheckingBootloader);
     Write(Mode_e::ExpectingBootloader, GatewayPacketBuilder::BuildDummyPacket());
     Await(
-        GatewayDevice::s_dwModeTimeout, [this] { return m_Device.m_OperationMode == Mode_e::Bootloader; },
+        GatewayDevice::s_dwModeTimeout, InMode(Mode_e::Bootloader),
         [this] { End(Outcome_e::Failed, GatewayDevice::s_sFailedToLoadAttributes); },
         [this] {
             m_Device.m_OperationMode = Mode_e::ExpectingApplication;

@@ -69,12 +69,15 @@ private:
     // The condition is checked now and on every packet of the gateway; the time-out runs on the
     // step timer.
     void Await(uint32_t dwTimeout, const Condition_t& condition, const Action_t& onDone, const Action_t& onTimeout);
+    // Whether the parser has found the gateway in the mode.
+    Condition_t InMode(Mode_e mode) const;
     void After(uint32_t dwDelay, const Action_t& step);
     void CancelStep();
     void OnStep() override;
     void OnStateTimeout() override;
 
     void ConfirmBootloader();
+    void SwitchToBootloader();
     void SwitchMode(Mode_e target, int nAttempt, const Action_t& onSwitched, const Action_t& onFailed);
     void StartTransfer();
     void SendNextLine();
