@@ -120,6 +120,10 @@ private:
         {
             Emulator().IgnoreBootloaderSwitch(true);
         }
+        else if (sFault == "stays in bootloader")
+        {
+            Emulator().StayInBootloader(true);
+        }
     }
 
     // The gateway is healthy again: a late one is back in its application first.
@@ -127,6 +131,7 @@ private:
     {
         Emulator().NoAckFromLine(0);
         Emulator().IgnoreBootloaderSwitch(false);
+        Emulator().StayInBootloader(false);
         if (sFault == "late")
         {
             QTRY_COMPARE_WITH_TIMEOUT(Emulator().Reboots(), 1, int(s_testTimings.dwRecoveryTimeout) * 4);
@@ -143,6 +148,8 @@ private:
         QTest::newRow("corrupt ack") << "corrupt ack" << 2 << GatewayDevice::s_sNoBootloaderAck;
         QTest::newRow("bad ack") << "bad ack" << 2 << GatewayDevice::s_sBadBootloaderAck;
         QTest::newRow("not back in time") << "late" << 3 << GatewayDevice::s_sFailedToLoadAttributes;
+        QTest::newRow("stays in its bootloader") << "stays in bootloader" << 3
+                                                 << GatewayDevice::s_sFailedToLoadAttributes;
         QTest::newRow("switch ignored") << "switch ignored" << 0 << GatewayDevice::s_sFailedToSetBootloaderMode;
     }
 
@@ -299,7 +306,7 @@ private Q_SLOTS:
         QCOMPARE(ended.at(0).at(0).value<GatewayUpdateSession::Outcome_e>(), GatewayUpdateSession::Outcome_e::Failed);
         // The wait for the gateway's return names no device.
         QStringList warning{reason};
-        if (fault != "late")
+        if (reason != GatewayDevice::s_sFailedToLoadAttributes)
         {
             warning << QStringLiteral("12345");
         }
