@@ -17,4 +17,9 @@ void CorvidChargeDockFwPacketController::CreatePacket(PacketExtractor::Ptr_t pPa
     CreateFamilyPacket<CorvidChargeDockFwPacket>(pPacketExtractor);
 }
 
+Packet::Ptr_t CorvidChargeDockFwPacketController::NewPacket(const PacketExtractor::Ptr_t& pPacketExtractor) const
+{
+    return NewFamilyPacket<CorvidChargeDockFwPacket>(pPacketExtractor);
+}
+
 } // namespace VRN

@@ -16,6 +16,9 @@ public:
 
 public Q_SLOTS:
     void CreatePacket(VRN::PacketExtractor::Ptr_t pPacketExtractor) override;
+
+protected:
+    Packet::Ptr_t NewPacket(const PacketExtractor::Ptr_t& pPacketExtractor) const override;
 };
 
 } // namespace VRN

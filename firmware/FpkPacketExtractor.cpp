@@ -1,5 +1,6 @@
 #include "firmware/FpkPacketExtractor.h"
 
+#include "core/RegularFile.h"
 #include "core/Utils.h"
 #include "firmware/ZipDirectoryCheck.h"
 
@@ -63,7 +64,9 @@ PacketExtractor::ReadResult_e FpkPacketExtractor::OpenArchive(QFile& file, QuaZi
         Utils::LogWarning({s_sFailedToLoadZip, sPath});
         return ReadResult_e::Missing;
     }
-    if (!file.open(QIODevice::ReadOnly) || !ZipDirectoryCheck::IsConsistent(file) || !zip.open(QuaZip::mdUnzip))
+    // Only a regular file: a named pipe under a package's name would hold the reader for ever.
+    if (!RegularFile::OpenForReading(file).isEmpty() || !ZipDirectoryCheck::IsConsistent(file) ||
+        !zip.open(QuaZip::mdUnzip))
     {
         Utils::LogWarning({s_sFailedToOpenZip, sPath});
         return ReadResult_e::Refused;

@@ -17,4 +17,9 @@ void Lm60TransmitterFwPacketController::CreatePacket(PacketExtractor::Ptr_t pPac
     CreateFamilyPacket<Lm60TransmitterFwPacket>(pPacketExtractor);
 }
 
+Packet::Ptr_t Lm60TransmitterFwPacketController::NewPacket(const PacketExtractor::Ptr_t& pPacketExtractor) const
+{
+    return NewFamilyPacket<Lm60TransmitterFwPacket>(pPacketExtractor);
+}
+
 } // namespace VRN

@@ -36,6 +36,11 @@ void LocalFwPacketController::StopScanner()
     m_pScanner->Stop();
 }
 
+PacketExtractor::Ptr_t LocalFwPacketController::CreateFileExtractor(const QString& sPath) const
+{
+    return m_pScanner->CreateFileExtractor(QFileInfo(sPath));
+}
+
 void LocalFwPacketController::Refresh()
 {
     CheckPacketsExist();

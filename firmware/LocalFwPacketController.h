@@ -21,6 +21,9 @@ public:
     void StopScanner() override;
     void Refresh() override;
 
+protected:
+    PacketExtractor::Ptr_t CreateFileExtractor(const QString& sPath) const override;
+
 private:
     QSharedPointer<LocalFpkScanner> m_pScanner;
 };

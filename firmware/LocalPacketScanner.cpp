@@ -41,11 +41,16 @@ void LocalPacketScanner::Scan()
     const QFileInfoList entries = m_Directory.entryInfoList();
     for (const QFileInfo& entry : entries)
     {
-        const PacketExtractor::Ptr_t pExtractor = CreatePacketExtractor(UrlPacketExtractor::FormExtractorId(entry));
-        pExtractor->SetValues({AttributeItem::ItemView_t(PacketExtractorAttributes::Item::sUrl,
-                                                         entry.absoluteFilePath())});
-        emit PacketExtractorFound(pExtractor);
+        emit PacketExtractorFound(CreateFileExtractor(entry));
     }
+}
+
+PacketExtractor::Ptr_t LocalPacketScanner::CreateFileExtractor(const QFileInfo& file)
+{
+    const PacketExtractor::Ptr_t pExtractor = CreatePacketExtractor(UrlPacketExtractor::FormExtractorId(file));
+    pExtractor->SetValues(
+        {AttributeItem::ItemView_t(PacketExtractorAttributes::Item::sUrl, file.absoluteFilePath())});
+    return pExtractor;
 }
 
 } // namespace VRN

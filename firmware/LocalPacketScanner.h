@@ -21,6 +21,8 @@ public:
 
     void SetDirectory(const QDir& directory);
     void Scan() override;
+    // The extractor of one file, as a scan offers it.
+    PacketExtractor::Ptr_t CreateFileExtractor(const QFileInfo& file);
 
 private:
     QDir m_Directory;

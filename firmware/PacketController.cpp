@@ -87,7 +87,7 @@ PacketAttributes::Ptr_t PacketController::GetAttributes(const QString& sPacketId
     const Packet::Ptr_t pPacket = FindPacket(sPacketId);
     if (pPacket.isNull())
     {
-        Utils::LogDebug({s_sUnknownPacket, sPacketId});
+        Utils::LogDebug({s_sUnknownPacket, PacketExtractor::PacketIdText(sPacketId)});
         return {};
     }
     return pPacket->GetAttributes();
@@ -114,6 +114,31 @@ bool PacketController::IsPacketExtractorKnown(const PacketExtractor::Ptr_t& pPac
 PacketController::MapLock_t PacketController::GetPacketMapLock() const
 {
     return TakeLockToken(m_MapMutex);
+}
+
+PacketController::FileCheck_t PacketController::CheckPacketFile(const QString& sPath) const
+{
+    const Packet::Ptr_t pPacket = NewPacket(CreateFileExtractor(sPath));
+    FileCheck_t check;
+    check.sOwnFamily = pPacket->GetFamily();
+    const bool bValid = pPacket->Init();
+    const PacketAttributes::Ptr_t pAttributes = pPacket->GetAttributes();
+    const QVariant family = pAttributes->Contains(PacketAttributes::Item::sFamily)
+                                ? pAttributes->GetValue(PacketAttributes::Item::sFamily)
+                                : QVariant();
+    if (family.typeId() == QMetaType::QString)
+    {
+        check.sFamily = family.toString();
+    }
+    if (bValid)
+    {
+        check.result = FileCheck_e::Valid;
+    }
+    else if (!check.sFamily.isEmpty())
+    {
+        check.result = check.sFamily == check.sOwnFamily ? FileCheck_e::Invalid : FileCheck_e::OtherFamily;
+    }
+    return check;
 }
 
 Packet::Ptr_t PacketController::FindPacket(const QString& sPacketId) const
@@ -148,7 +173,7 @@ void PacketController::InitializePacket(const Packet::Ptr_t& pPacket)
 {
     if (Utils::GetAboutToQuitFlag())
     {
-        Utils::LogDebug({s_sAbortingInitialization, pPacket->GetId()});
+        Utils::LogDebug({s_sAbortingInitialization, PacketExtractor::PacketIdText(pPacket->GetId())});
         return;
     }
     if (!pPacket->Init())
@@ -175,14 +200,14 @@ void PacketController::OnPacketInitialized(Packet::Ptr_t pPacket)
         const Lock_t lock(m_MapMutex);
         if (IsPacketKnown(sPacketId))
         {
-            Utils::LogDebug({s_sAlreadyExists, sPacketId});
+            Utils::LogDebug({s_sAlreadyExists, PacketExtractor::PacketIdText(sPacketId)});
             return;
         }
         AttachSharedChild(pPacket, this);
         m_pPackets->insert(sPacketId, pPacket);
     }
     emit PacketAdded(sPacketId);
-    Utils::LogDebug({s_sPacketAdded, sPacketId});
+    Utils::LogDebug({s_sPacketAdded, PacketExtractor::PacketIdText(sPacketId)});
 }
 
 void PacketController::RemoveStalePacketsFrom(const QString& sUrl)
@@ -248,7 +273,7 @@ void PacketController::RemovePacket(const QString& sPacketId)
         m_pPackets->remove(sPacketId);
     }
     emit PacketRemoved(sPacketId);
-    Utils::LogDebug({s_sPacketRemoved, sPacketId});
+    Utils::LogDebug({s_sPacketRemoved, PacketExtractor::PacketIdText(sPacketId)});
 }
 
 void PacketController::PrepareToQuit()

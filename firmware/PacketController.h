@@ -37,6 +37,25 @@ public:
     using PacketExtractorMap_t = QMap<QString, PacketExtractor::Ptr_t>;
     using MapLock_t = LockToken_t;
 
+    // How a package file fares with this family.
+    enum class FileCheck_e
+    {
+        Valid,
+        // No readable archive with a manifest that names a family.
+        NotAPackage,
+        OtherFamily,
+        // This family's, but incomplete or damaged.
+        Invalid,
+    };
+
+    struct FileCheck_t
+    {
+        FileCheck_e result = FileCheck_e::NotAPackage;
+        // The family the manifest names, and this controller's family.
+        QString sFamily;
+        QString sOwnFamily;
+    };
+
     static inline const QString s_sAbortingCreation = QStringLiteral("Aborting the creation of new packet");
     static inline const QString s_sAbortingInitialization = QStringLiteral("Aborting the initialization of new packet");
     static inline const QString s_sFailedToInitialize = QStringLiteral("Failed to initialize packet");
@@ -58,6 +77,10 @@ public:
     virtual void StopScanner() = 0;
     // Drops the packages whose files are gone or rewritten, then scans the folder at once.
     virtual void Refresh() = 0;
+
+    // Examines a package file as the folder's own files are examined, but on the calling thread
+    // and without listing it: whether it may be imported.
+    FileCheck_t CheckPacketFile(const QString& sPath) const;
 
     // Queries: each answers a copy, and an empty value for an unknown package id.
     QString GetVersion(const QString& sPacketId) const;
@@ -86,6 +109,11 @@ public Q_SLOTS:
     virtual void CreatePacket(VRN::PacketExtractor::Ptr_t pPacketExtractor) = 0;
 
 protected:
+    // The extractor of a file outside the folder, as the controller's scanner would make it.
+    virtual PacketExtractor::Ptr_t CreateFileExtractor(const QString& sPath) const = 0;
+    // The family's package on the extractor, not yet examined.
+    virtual Packet::Ptr_t NewPacket(const PacketExtractor::Ptr_t& pPacketExtractor) const = 0;
+
     // Runs on the pool: Init, then hands a valid package to the controller's thread.
     void InitializePacket(const Packet::Ptr_t& pPacket);
     void CheckPacketsExist();
@@ -95,9 +123,15 @@ protected:
     void WaitForPacketTasks();
 
     template <typename Packet_T>
+    static Packet::Ptr_t NewFamilyPacket(const PacketExtractor::Ptr_t& pPacketExtractor)
+    {
+        return QSharedPointer<Packet_T>::create(pPacketExtractor->GetPacketId(), pPacketExtractor);
+    }
+
+    template <typename Packet_T>
     void CreateFamilyPacket(const PacketExtractor::Ptr_t& pPacketExtractor)
     {
-        InitializePacket(QSharedPointer<Packet_T>::create(pPacketExtractor->GetPacketId(), pPacketExtractor));
+        InitializePacket(NewFamilyPacket<Packet_T>(pPacketExtractor));
     }
 
 private Q_SLOTS:

@@ -51,6 +51,11 @@ QString PacketExtractor::PacketIdFromManifest(const QByteArray& manifest)
     return QString::fromUtf8(QCryptographicHash::hash(manifest, QCryptographicHash::Md4));
 }
 
+QString PacketExtractor::PacketIdText(const QString& sPacketId)
+{
+    return QString::fromLatin1(sPacketId.toUtf8().toHex());
+}
+
 bool PacketExtractor::GetFile(const QString& sName, QByteArray& bytes)
 {
     return ReadFile(sName, bytes) == ReadResult_e::Ok;

@@ -48,6 +48,9 @@ public:
     // stands for one version of one file.
     QString GetPacketId();
     static QString PacketIdFromManifest(const QByteArray& manifest);
+    // A package id as log lines write it: the hexadecimal form of its UTF-8 bytes. The id itself
+    // is raw digest bytes, unreadable and partly unprintable.
+    static QString PacketIdText(const QString& sPacketId);
 
     // Reads one whole entry; the bytes are empty unless the result is Ok.
     virtual ReadResult_e ReadFile(const QString& sName, QByteArray& bytes) = 0;

@@ -17,4 +17,9 @@ void RecorderFwPacketController::CreatePacket(PacketExtractor::Ptr_t pPacketExtr
     CreateFamilyPacket<RecorderFwPacket>(pPacketExtractor);
 }
 
+Packet::Ptr_t RecorderFwPacketController::NewPacket(const PacketExtractor::Ptr_t& pPacketExtractor) const
+{
+    return NewFamilyPacket<RecorderFwPacket>(pPacketExtractor);
+}
+
 } // namespace VRN

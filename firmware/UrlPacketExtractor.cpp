@@ -1,5 +1,6 @@
 #include "firmware/UrlPacketExtractor.h"
 
+#include "core/Attributes.h"
 #include "core/Utils.h"
 
 namespace VRN
@@ -14,7 +15,7 @@ UrlPacketExtractor::~UrlPacketExtractor() = default;
 
 QString UrlPacketExtractor::FormExtractorId(const QFileInfo& fileInfo)
 {
-    return Utils::QConcat(fileInfo.absoluteFilePath(), fileInfo.lastModified());
+    return Utils::QConcat(fileInfo.absoluteFilePath(), Attributes::sWordSeparator, fileInfo.lastModified());
 }
 
 bool UrlPacketExtractor::IsConnected()

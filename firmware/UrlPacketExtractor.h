@@ -16,8 +16,8 @@ public:
     explicit UrlPacketExtractor(const PacketExtractorAttributes::Ptr_t& pAttributes);
     ~UrlPacketExtractor() override;
 
-    // The extractor id of one version of a file: its absolute path followed by its modification
-    // time, so a rewritten file gets a new id.
+    // The extractor id of one version of a file: its absolute path and its modification time,
+    // apart, so a rewritten file gets a new id and a log line tells the path from the time.
     static QString FormExtractorId(const QFileInfo& fileInfo);
 
     // True while the file this extractor was made for is still there: a file exists at the path

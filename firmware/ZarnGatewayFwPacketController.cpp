@@ -17,4 +17,9 @@ void ZarnGatewayFwPacketController::CreatePacket(PacketExtractor::Ptr_t pPacketE
     CreateFamilyPacket<ZarnGatewayFwPacket>(pPacketExtractor);
 }
 
+Packet::Ptr_t ZarnGatewayFwPacketController::NewPacket(const PacketExtractor::Ptr_t& pPacketExtractor) const
+{
+    return NewFamilyPacket<ZarnGatewayFwPacket>(pPacketExtractor);
+}
+
 } // namespace VRN

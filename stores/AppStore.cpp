@@ -1,5 +1,6 @@
 #include "stores/AppStore.h"
 
+#include "core/RegularFile.h"
 #include "stores/AppActionTypes.h"
 #include "stores/AppVersion.h"
 #include "stores/CorvidChargeDockStore.h"
@@ -289,8 +290,9 @@ bool AppStore::SaveFromHydrators(const QString& sFileName, const HydratorMap_t& 
 
 bool AppStore::LoadToHydrators(const QString& sFileName, const HydratorMap_t& hydrators)
 {
+    // Only a regular file: opening a named pipe in its place would hang the start for ever.
     QFile file(sFileName);
-    if (!file.open(QIODevice::ReadOnly))
+    if (!RegularFile::OpenForReading(file).isEmpty())
     {
         qWarning().noquote() << WithSubject(s_szOpenFileFailedMsg, sFileName);
         return false;

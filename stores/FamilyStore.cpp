@@ -1,6 +1,7 @@
 #include "stores/FamilyStore.h"
 
 #include "core/DeviceAttributes.h"
+#include "core/RegularFile.h"
 #include "stores/AppActionTypes.h"
 #include "stores/DeviceStoreItem.h"
 
@@ -21,6 +22,23 @@ constexpr const char s_szCopyFailed[] = "Failed to copy file ";
 constexpr const char s_szCopyTo[] = " to ";
 constexpr const char s_szSeparator[] = ": ";
 constexpr qint64 s_qwCopyChunk = 1 << 20;
+
+// A short write is followed by another for the rest: only a write that takes nothing tells why
+// (a full disk, a size limit) in the file's error text.
+bool WriteAll(QIODevice& target, const QByteArray& bytes)
+{
+    qint64 nWritten = 0;
+    while (nWritten < bytes.size())
+    {
+        const qint64 nPart = target.write(bytes.constData() + nWritten, bytes.size() - nWritten);
+        if (nPart <= 0)
+        {
+            return false;
+        }
+        nWritten += nPart;
+    }
+    return true;
+}
 
 } // namespace
 
@@ -212,35 +230,77 @@ void FamilyStore::ShowUpdateRefusal(const QString& sDeviceId, const Device::Ptr_
 void FamilyStore::ImportPackets(const QStringList& urlStrings)
 {
     bool bFolderChanged = false;
+    QVariantList refusals;
     for (const QString& sUrl : urlStrings)
     {
-        const QUrl url(sUrl, QUrl::TolerantMode);
-        if (!url.isLocalFile())
+        const QString sRefusal = ImportPacket(sUrl, bFolderChanged);
+        if (!sRefusal.isEmpty())
         {
-            continue;
+            const QUrl url(sUrl, QUrl::TolerantMode);
+            const QString sFileName = url.isLocalFile() ? url.toLocalFile() : sUrl;
+            refusals.append(QVariantMap{{ImportRefusal::sFileName, sFileName}, {ImportRefusal::sReason, sRefusal}});
         }
-        const QString sSource = url.toLocalFile();
-        if (!QFile::exists(sSource))
-        {
-            continue;
-        }
-        const QString sTarget = QStringLiteral("%1/%2").arg(m_Directory.path(), QFileInfo(sSource).fileName());
-        // A package chosen from the folder itself is already in place.
-        if (IsSameFile(sSource, sTarget))
-        {
-            continue;
-        }
-        if (!CopyOver(sSource, sTarget))
-        {
-            qWarning() << s_szCopyFailed << sSource << s_szCopyTo << sTarget;
-            continue;
-        }
-        bFolderChanged = true;
     }
     if (bFolderChanged)
     {
         m_pPacketController->Refresh();
     }
+    if (!refusals.isEmpty())
+    {
+        Q_EMIT importFailed(refusals);
+    }
+}
+
+QString FamilyStore::ImportPacket(const QString& sUrl, bool& bFolderChanged)
+{
+    const QUrl url(sUrl, QUrl::TolerantMode);
+    if (!url.isLocalFile())
+    {
+        return ImportRefusal::sNotLocal;
+    }
+    const QString sSource = url.toLocalFile();
+    if (!QFileInfo::exists(sSource))
+    {
+        return ImportRefusal::sMissing;
+    }
+    const QString sTarget = QStringLiteral("%1/%2").arg(m_Directory.path(), QFileInfo(sSource).fileName());
+    // A package chosen from the folder itself is already in place.
+    if (IsSameFile(sSource, sTarget))
+    {
+        return {};
+    }
+    // Examined before anything is copied: a file the family cannot list would lie in the folder
+    // unseen, out of the user's reach.
+    const QString sInvalid = CheckPacketFile(sSource);
+    if (!sInvalid.isEmpty())
+    {
+        return sInvalid;
+    }
+    const QString sCopyFailure = CopyOver(sSource, sTarget);
+    if (!sCopyFailure.isEmpty())
+    {
+        qWarning() << s_szCopyFailed << sSource << s_szCopyTo << sTarget;
+        return ImportRefusal::sNotCopied.arg(sCopyFailure);
+    }
+    bFolderChanged = true;
+    return {};
+}
+
+QString FamilyStore::CheckPacketFile(const QString& sSource) const
+{
+    const PacketController::FileCheck_t check = m_pPacketController->CheckPacketFile(sSource);
+    switch (check.result)
+    {
+    case PacketController::FileCheck_e::Valid:
+        return {};
+    case PacketController::FileCheck_e::OtherFamily:
+        return ImportRefusal::sOtherFamily.arg(check.sFamily, check.sOwnFamily);
+    case PacketController::FileCheck_e::Invalid:
+        return ImportRefusal::sInvalid;
+    case PacketController::FileCheck_e::NotAPackage:
+        break;
+    }
+    return ImportRefusal::sNotAPackage;
 }
 
 bool FamilyStore::IsSameFile(const QString& sSource, const QString& sTarget)
@@ -249,24 +309,35 @@ bool FamilyStore::IsSameFile(const QString& sSource, const QString& sTarget)
     return target.exists() && target.canonicalFilePath() == QFileInfo(sSource).canonicalFilePath();
 }
 
-bool FamilyStore::CopyOver(const QString& sSource, const QString& sTarget)
+QString FamilyStore::CopyOver(const QString& sSource, const QString& sTarget)
 {
     QFile source(sSource);
-    QSaveFile target(sTarget);
-    if (!source.open(QIODevice::ReadOnly) || !target.open(QIODevice::WriteOnly))
+    const QString sRefusal = RegularFile::OpenForReading(source);
+    if (!sRefusal.isEmpty())
     {
-        return false;
+        return sRefusal;
+    }
+    QSaveFile target(sTarget);
+    if (!target.open(QIODevice::WriteOnly))
+    {
+        return target.errorString();
     }
     while (!source.atEnd())
     {
         const QByteArray chunk = source.read(s_qwCopyChunk);
-        if (chunk.isEmpty() || target.write(chunk) != chunk.size())
+        if (chunk.isEmpty() || !WriteAll(target, chunk))
         {
+            const QString sFailure = chunk.isEmpty() ? source.errorString() : target.errorString();
             target.cancelWriting();
-            break;
+            return sFailure;
         }
     }
-    return target.commit();
+    // Flushed first: a failed flush inside commit() would go unnoticed in its error text.
+    if (!target.flush() || !target.commit())
+    {
+        return target.errorString();
+    }
+    return {};
 }
 
 void FamilyStore::DeletePacket(const QString& szPacketId)

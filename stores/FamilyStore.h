@@ -44,6 +44,22 @@ public:
         QStringLiteral("This device cannot be updated in its current state");
     static inline const QString s_szNotConnectedMsg = QStringLiteral("This device is no longer connected");
 
+    // Why a file of an import was not taken, as the user reads it.
+    struct ImportRefusal
+    {
+        static inline const QString sFileName = QStringLiteral("fileName");
+        static inline const QString sReason = QStringLiteral("reason");
+
+        static inline const QString sNotLocal = QStringLiteral("It is not a file on this computer.");
+        static inline const QString sMissing = QStringLiteral("The file does not exist.");
+        static inline const QString sNotAPackage = QStringLiteral("It is not a firmware package.");
+        // The family the package is for, then the family of this page.
+        static inline const QString sOtherFamily =
+            QStringLiteral("It is a firmware package for %1, not for %2.");
+        static inline const QString sInvalid = QStringLiteral("The firmware package is incomplete or damaged.");
+        static inline const QString sNotCopied = QStringLiteral("It could not be copied into the firmware folder: %1");
+    };
+
     static constexpr int s_iStoreVersion = 1;
 
     ~FamilyStore() override;
@@ -74,7 +90,8 @@ public:
 
 public Q_SLOTS:
     void SetDirectory(const QDir& newDirectory);
-    // Copies each local file of the list into the firmware folder under its own name.
+    // Copies each local file of the list that is a valid package of the family into the firmware
+    // folder under its own name; the others are named in one importFailed.
     void ImportPackets(const QStringList& urlStrings);
     // Removes the package's file from the firmware folder.
     void DeletePacket(const QString& szPacketId);
@@ -83,6 +100,9 @@ Q_SIGNALS:
     void devicesModelChanged();
     void fwModelChanged();
     void updatingChanged();
+    // The files of one import that were not taken: each a map with the file's path under
+    // "fileName" and why under "reason".
+    void importFailed(const QVariantList& refusals);
 
 protected:
     FamilyStore(const QString& szStoreId, const QString& szSetUiModelValueFailMsg, QObject* pParent);
@@ -121,9 +141,13 @@ private:
     // Puts the reason where the page shows it: in the device's update messages, or, for a device
     // that has already left, in its row while the row is still there.
     void ShowUpdateRefusal(const QString& sDeviceId, const Device::Ptr_t& pDevice, const QString& sReason);
+    // Copies one file of an import into the firmware folder. Empty when it was copied or is
+    // already there; otherwise why not. The folder-changed flag is set by a copy.
+    QString ImportPacket(const QString& sUrl, bool& bFolderChanged);
+    QString CheckPacketFile(const QString& sSource) const;
     // Copies the file over the target through a temporary file in the target's folder, so a
-    // failed copy leaves the target as it was.
-    static bool CopyOver(const QString& sSource, const QString& sTarget);
+    // failed copy leaves the target as it was. Empty on success; otherwise why not.
+    static QString CopyOver(const QString& sSource, const QString& sTarget);
     static bool IsSameFile(const QString& sSource, const QString& sTarget);
 
     const QString m_szStoreId;

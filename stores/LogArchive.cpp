@@ -1,5 +1,7 @@
 #include "stores/LogArchive.h"
 
+#include "core/RegularFile.h"
+
 #include <quazip/quazip.h>
 #include <quazip/quazipfile.h>
 #include <quazip/quazipnewinfo.h>
@@ -17,18 +19,20 @@ namespace
 
 constexpr qint64 s_nCopyChunkSize = 64 * 1024;
 
-bool AddFile(QuaZip& zip, const QString& sPath)
+// Empty when the file went into the archive; otherwise why not.
+QString AddFile(QuaZip& zip, const QString& sPath)
 {
     QFile source(sPath);
-    if (!source.open(QIODevice::ReadOnly))
+    const QString sRefusal = RegularFile::OpenForReading(source);
+    if (!sRefusal.isEmpty())
     {
-        qWarning().noquote() << "Cannot read" << sPath << source.errorString();
-        return false;
+        qWarning().noquote() << "Cannot read" << sPath << sRefusal;
+        return QStringLiteral("%1: %2").arg(QFileInfo(sPath).fileName(), sRefusal);
     }
     QuaZipFile entry(&zip);
     if (!entry.open(QIODevice::WriteOnly, QuaZipNewInfo(QFileInfo(sPath).fileName(), sPath)))
     {
-        return false;
+        return LogArchive::s_sArchiveNotWrittenMsg;
     }
     bool bCopied = true;
     while (bCopied && !source.atEnd())
@@ -37,41 +41,59 @@ bool AddFile(QuaZip& zip, const QString& sPath)
         bCopied = !chunk.isEmpty() && entry.write(chunk) == chunk.size();
     }
     entry.close();
-    return bCopied && entry.getZipError() == ZIP_OK;
+    return bCopied && entry.getZipError() == ZIP_OK ? QString() : LogArchive::s_sArchiveNotWrittenMsg;
+}
+
+// The archive file's own error where it has one: it names a full disk or a size limit.
+QString WriteFailure(const QSaveFile& archiveFile, const QString& sFallback)
+{
+    return archiveFile.error() != QFileDevice::NoError ? archiveFile.errorString() : sFallback;
 }
 
 } // namespace
 
-bool LogArchive::Write(const QString& sArchivePath, const QStringList& files)
+QString LogArchive::Write(const QString& sArchivePath, const QStringList& files)
 {
     QSaveFile archiveFile(sArchivePath);
     if (!archiveFile.open(QIODevice::WriteOnly))
     {
         qWarning().noquote() << "Cannot create" << sArchivePath << archiveFile.errorString();
-        return false;
+        return archiveFile.errorString();
     }
     QuaZip zip(&archiveFile);
     // A save file is committed or discarded, never closed: QuaZip must leave it open.
     zip.setAutoClose(false);
     if (!zip.open(QuaZip::mdCreate))
     {
-        return false;
+        return WriteFailure(archiveFile, s_sArchiveNotWrittenMsg);
     }
-    const bool bAdded = std::all_of(files.cbegin(), files.cend(),
-                                    [&zip](const QString& sPath) { return AddFile(zip, sPath); });
-    zip.close();
-    if (!bAdded || zip.getZipError() != ZIP_OK)
+    QString sFailure;
+    for (const QString& sPath : files)
     {
-        return false;
+        sFailure = AddFile(zip, sPath);
+        if (!sFailure.isEmpty())
+        {
+            break;
+        }
+    }
+    zip.close();
+    if (sFailure.isEmpty() && zip.getZipError() != ZIP_OK)
+    {
+        sFailure = s_sArchiveNotWrittenMsg;
+    }
+    if (!sFailure.isEmpty())
+    {
+        qWarning().noquote() << "Cannot write" << sArchivePath << WriteFailure(archiveFile, sFailure);
+        return WriteFailure(archiveFile, sFailure);
     }
     // Flushed first: a failed flush inside commit() would go unnoticed and the short archive
     // would replace the file already there.
     if (!archiveFile.flush() || !archiveFile.commit())
     {
         qWarning().noquote() << "Cannot write" << sArchivePath << archiveFile.errorString();
-        return false;
+        return WriteFailure(archiveFile, s_sArchiveNotWrittenMsg);
     }
-    return true;
+    return {};
 }
 
 } // namespace VRN

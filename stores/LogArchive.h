@@ -12,9 +12,12 @@ class LogArchive
 public:
     LogArchive() = delete;
 
+    static inline const QString s_sArchiveNotWrittenMsg = QStringLiteral("The archive could not be written");
+
     // Writes the archive beside its target and renames it over the target once complete, so a
-    // failed write leaves a file already there untouched. False (with a warning) on any failure.
-    static bool Write(const QString& sArchivePath, const QStringList& files);
+    // failed write leaves a file already there untouched. Empty on success; otherwise why it
+    // failed (also logged as a warning).
+    static QString Write(const QString& sArchivePath, const QStringList& files);
 };
 
 } // namespace VRN

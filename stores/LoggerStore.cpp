@@ -28,6 +28,7 @@ const QString s_szInvalidLogsFileNameMsg = QStringLiteral("Invalid log file name
 const QString s_szCannotSaveLogsFileMsg = QStringLiteral("Unable to save log file");
 const QString s_szNonLocalLogFileMsg = QStringLiteral("Unable to save a non-local log file");
 const QString s_szLogFolderTargetMsg = QStringLiteral("Unable to save logs into the log folder");
+const QString s_szNoLogFilesMsg = QStringLiteral("There is no log file to export");
 
 const QString s_szLogFolderName = QStringLiteral("/Logs");
 const QString s_szLogFileName = QStringLiteral("/%1_%2.log");
@@ -256,10 +257,12 @@ void LoggerStore::OnDispatched(const QString& type, const QJSValue& message)
     {
         return;
     }
-    const QUrl url(message.property(s_szFileUrlString).toString(), QUrl::TolerantMode);
+    const QString sUrl = message.property(s_szFileUrlString).toString();
+    const QUrl url(sUrl, QUrl::TolerantMode);
     if (!url.isLocalFile())
     {
         qWarning() << s_szNonLocalLogFileMsg;
+        Q_EMIT logsExportFailed(sUrl, s_szNonLocalLogFileMsg);
         return;
     }
     ZipLogFiles(url.toLocalFile());
@@ -267,16 +270,28 @@ void LoggerStore::OnDispatched(const QString& type, const QJSValue& message)
 
 bool LoggerStore::ZipLogFiles(const QString& sFileName)
 {
+    const QString sFailure = ExportLogFiles(sFileName);
+    if (!sFailure.isEmpty())
+    {
+        Q_EMIT logsExportFailed(sFileName, sFailure);
+        return false;
+    }
+    Q_EMIT logsExported(sFileName);
+    return true;
+}
+
+QString LoggerStore::ExportLogFiles(const QString& sFileName)
+{
     if (sFileName.isEmpty() || sFileName == s_szUndefinedFileName)
     {
         qWarning() << s_szInvalidLogsFileNameMsg;
-        return false;
+        return s_szInvalidLogsFileNameMsg;
     }
     // The archive would be packed into itself, or over the file being packed.
     if (IsInLogDirectory(sFileName))
     {
         qWarning() << s_szLogFolderTargetMsg << ": " << sFileName;
-        return false;
+        return s_szLogFolderTargetMsg;
     }
     qInfo() << s_szSavingLogsFileMsg << ": " << sFileName;
     QStringList files;
@@ -284,12 +299,12 @@ bool LoggerStore::ZipLogFiles(const QString& sFileName)
     {
         files.append(file.absoluteFilePath());
     }
-    if (files.isEmpty() || !PackLogFiles(sFileName, files))
+    const QString sFailure = files.isEmpty() ? s_szNoLogFilesMsg : PackLogFiles(sFileName, files);
+    if (!sFailure.isEmpty())
     {
         qWarning() << s_szCannotSaveLogsFileMsg;
-        return false;
     }
-    return true;
+    return sFailure;
 }
 
 bool LoggerStore::IsInLogDirectory(const QString& sFileName) const
@@ -297,24 +312,24 @@ bool LoggerStore::IsInLogDirectory(const QString& sFileName) const
     return ResolvedPath(sFileName).startsWith(ResolvedPath(GetLogDirectory()) + QLatin1Char('/'));
 }
 
-bool LoggerStore::PackLogFiles(const QString& sFileName, const QStringList& files)
+QString LoggerStore::PackLogFiles(const QString& sFileName, const QStringList& files)
 {
     // On the writer thread, once every record handed over is written (the export's own message
     // among them); records logged meanwhile wait until the file is open again.
-    bool bPacked = false;
+    QString sFailure = LogArchive::s_sArchiveNotWrittenMsg;
     const bool bRan = QMetaObject::invokeMethod(
         &m_LogWriter,
         [&] {
             WritePendingLines();
             m_LogWriter.CloseLogFile();
-            bPacked = LogArchive::Write(sFileName, files);
+            sFailure = LogArchive::Write(sFileName, files);
             if (!m_LogWriter.OpenLogFile(m_sLogFileName))
             {
                 qCritical() << "Failed to reopen log file: " << m_sLogFileName;
             }
         },
         Qt::BlockingQueuedConnection);
-    return bRan && bPacked;
+    return bRan ? sFailure : LogArchive::s_sArchiveNotWrittenMsg;
 }
 
 } // namespace VRN

@@ -42,7 +42,8 @@ public:
     void SetUiMessageLimit(uint nLimit);
     QSListModel* GetUiMessageModel() const;
 
-    // Writes every log file of the log folder into one ZIP archive at that path.
+    // Writes every log file of the log folder into one ZIP archive at that path, and tells the
+    // views where it went or why it did not.
     bool ZipLogFiles(const QString& sFileName);
     void RemoveOutOfDateFiles();
     static QString GetLogDirectory();
@@ -53,6 +54,9 @@ public:
 Q_SIGNALS:
     void uiMessageLimitChanged(uint nNewLimit);
     void logModelChanged();
+    // An export has ended: the archive is at fileName, or it was not saved for the reason.
+    void logsExported(const QString& fileName);
+    void logsExportFailed(const QString& fileName, const QString& reason);
 
 private Q_SLOTS:
     void OnDispatched(const QString& type, const QJSValue& message = QJSValue()) override;
@@ -64,7 +68,9 @@ private:
     LoggerStore();
 
     bool IsInLogDirectory(const QString& sFileName) const;
-    bool PackLogFiles(const QString& sFileName, const QStringList& files);
+    // Empty on success; otherwise why the archive was not saved.
+    QString ExportLogFiles(const QString& sFileName);
+    QString PackLogFiles(const QString& sFileName, const QStringList& files);
     // Writer thread: writes every record handed over so far.
     void WritePendingLines();
     // Main thread: shows every record handed over so far.

@@ -3,8 +3,8 @@ import QuickFlux 1.1
 import "."
 import "./Middleware"
 
-// The application's root: the window, and in front of the stores the middlewares that every
-// action passes, in this order.
+// The application's root: the window, in front of the stores the middlewares that every action
+// passes, in this order, and behind them the notices of how a request ended.
 MainWindow {
     id: mainWindow
 
@@ -24,5 +24,10 @@ MainWindow {
             objectName: "firmwarePacketMiddleware"
             mainWindow: mainWindow
         }
+    }
+
+    StoreNotices {
+        objectName: "storeNotices"
+        mainWindow: mainWindow
     }
 }

@@ -82,7 +82,7 @@ bool FwUpdateSession::Start(const QString& sPackageId)
     Images_t images;
     if (m_pPacketController.isNull() || !TakeImages(sPackageId, images))
     {
-        Utils::LogWarning({s_sFwPacketNotAvailable, m_Device.GetId(), sPackageId});
+        Utils::LogWarning({s_sFwPacketNotAvailable, m_Device.GetId(), PacketExtractor::PacketIdText(sPackageId)});
         SetMessages({s_sFwPacketNotAvailable});
         return false;
     }
@@ -343,7 +343,7 @@ void FwUpdateSession::LeaveForEnd()
 
 QStringList FwUpdateSession::ReasonLogParts(const QString& sReason) const
 {
-    return {sReason, m_Device.GetId(), m_sPackageId};
+    return {sReason, m_Device.GetId(), PacketExtractor::PacketIdText(m_sPackageId)};
 }
 
 } // namespace VRN

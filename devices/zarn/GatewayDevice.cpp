@@ -498,9 +498,17 @@ void GatewayDevice::UpdateFirmwareVersionAttribute()
         return pAttributes->GetSubItemValue(Item::sFirmwareVersion, sSubItem).toString();
     };
     QStringList parts{part(SubItem::sMajor), part(SubItem::sMinor)};
-    if (!part(SubItem::sRevision).isEmpty())
+    // A firmware without terminal mode has no revision to read: it reads 0, so the text has the
+    // four parts packages name their versions with. With terminal mode the revision is read
+    // apart; while it is unknown the text keeps two parts and matches no package.
+    const bool fRevisionPending = part(SubItem::sRevision).isEmpty() && GetValue(Item::sHasTerminalMode).toBool();
+    if (!fRevisionPending)
     {
-        parts << part(SubItem::sRevision) << part(SubItem::sBuild);
+        for (const QString& sSubItem : {SubItem::sRevision, SubItem::sBuild})
+        {
+            const QString sPart = part(sSubItem);
+            parts << (sPart.isEmpty() ? s_VersionSegmentDefault : sPart);
+        }
     }
     pAttributes->SetValue(Item::sFirmwareVersion, parts.join(VRN::Attributes::sVersionSeparator));
 }

@@ -2,6 +2,7 @@
 
 #include "core/Utils.h"
 #include "devices/zarn/GatewayPacketBuilder.h"
+#include "firmware/PacketExtractor.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -55,7 +56,8 @@ bool GatewayUpdateSession::Start(const QString& sPackageId, const QByteArray& im
     // must not strand it in the bootloader.
     if (!m_Image.Open(image))
     {
-        Utils::LogWarning({GatewayDevice::s_sFwImageNotSendable, m_Device.GetId(), sPackageId});
+        Utils::LogWarning(
+            {GatewayDevice::s_sFwImageNotSendable, m_Device.GetId(), PacketExtractor::PacketIdText(sPackageId)});
         ClearUpdateState();
         SetMessages({GatewayDevice::s_sFwImageNotSendable});
         return false;

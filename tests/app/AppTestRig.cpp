@@ -54,6 +54,7 @@ void Prepare(SerialDeviceEmulator& emulator, const QString& sFamily)
 
 const QString s_sLm60Family = QStringLiteral("LM60 Transmitter");
 const QString s_sRecorderFamily = QStringLiteral("Recorder");
+const QString s_sGatewayFamily = QStringLiteral("ZARN Gateway");
 
 } // namespace
 
@@ -83,14 +84,30 @@ bool AppTestRig::plugRecorder(const QString& sUsbSerial, const QString& sSerialN
     return Emulator(sUsbSerial)->UsbDevice() != nullptr;
 }
 
+bool AppTestRig::plugGateway(const QString& sUsbSerial, int nSerialNumber, const QString& sVersionAfterUpdate)
+{
+    UsbGatewayEmulator::Identity_t identity;
+    identity.sUsbSerial = sUsbSerial;
+    identity.wSerialNumber = static_cast<quint16>(nSerialNumber);
+    const auto pGateway = std::make_shared<UsbGatewayEmulator>(m_Root, identity);
+    pGateway->ExpectImage(Images(s_sGatewayFamily).constFirst().data);
+    const QStringList parts = sVersionAfterUpdate.split(QLatin1Char('.'));
+    pGateway->SetVersionAfterUpdate(static_cast<quint16>(parts.value(0).toUInt() << 8 | parts.value(1).toUInt()),
+                                    static_cast<quint8>(parts.value(2).toUInt()));
+    m_Gateways.insert(sUsbSerial, pGateway);
+    return pGateway->UsbDevice() != nullptr;
+}
+
 void AppTestRig::unplug(const QString& sUsbSerial)
 {
     m_Emulators.remove(sUsbSerial);
+    m_Gateways.remove(sUsbSerial);
 }
 
 void AppTestRig::unplugAll()
 {
     m_Emulators.clear();
+    m_Gateways.clear();
 }
 
 void AppTestRig::slowDown(const QString& sUsbSerial, int nMilliseconds)

@@ -2,6 +2,7 @@
 
 #include "tests/support/VirtualUsbRoot.h"
 #include "tests/support/serial/SerialDeviceEmulator.h"
+#include "tests/support/zarn/UsbGatewayEmulator.h"
 
 #include <QMap>
 #include <QObject>
@@ -18,8 +19,8 @@ class FamilyStore;
 namespace VRN::Test
 {
 
-// What the page tests do to the world around the application: plug and unplug virtual LM60s and
-// Recorders, make them misbehave, and put package files where a user keeps them or straight into
+// What the page tests do to the world around the application: plug and unplug virtual LM60s,
+// Recorders and ZARN gateways, make them misbehave, and put package files where a user keeps them or straight into
 // a family's firmware folder ("QmlRig" in the tests' QML).
 class AppTestRig : public QObject
 {
@@ -33,6 +34,9 @@ public:
     Q_INVOKABLE bool plugLm60(const QString& sUsbSerial, const QString& sSerialNumber, const QString& sName,
                               const QString& sVersion);
     Q_INVOKABLE bool plugRecorder(const QString& sUsbSerial, const QString& sSerialNumber, const QString& sVersion);
+    // A gateway (firmware 1.10.4) that takes the images of the family's packages and comes back
+    // from an update with the firmware version given as four dotted numbers.
+    Q_INVOKABLE bool plugGateway(const QString& sUsbSerial, int nSerialNumber, const QString& sVersionAfterUpdate);
     Q_INVOKABLE void unplug(const QString& sUsbSerial);
     Q_INVOKABLE void unplugAll();
     // The device answers every request that late, so its updates take a while.
@@ -45,7 +49,7 @@ public:
     // The device refuses the images of its next update, so the update fails with its reason.
     Q_INVOKABLE void refuseImages(const QString& sUsbSerial);
 
-    // A valid package of the family ("LM60 Transmitter", "Recorder") with the version, written
+    // A valid package of the family ("LM60 Transmitter", "Recorder", "ZARN Gateway") with the version, written
     // where a user keeps downloads; its URL text as the file dialog gives it.
     Q_INVOKABLE QString writePackage(const QString& sFamily, const QString& sVersion, const QString& sFileName);
     // The same, written into the folder under the name; false when it cannot be written.
@@ -67,6 +71,7 @@ private:
     QTemporaryDir m_TemporaryDownloads;
     QString m_sDownloads;
     QMap<QString, std::shared_ptr<SerialDeviceEmulator>> m_Emulators;
+    QMap<QString, std::shared_ptr<UsbGatewayEmulator>> m_Gateways;
     // The family text of each plugged device, by USB serial number.
     QMap<QString, QString> m_Families;
     int m_nPackages = 0;

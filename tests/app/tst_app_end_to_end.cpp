@@ -251,6 +251,14 @@ private Q_SLOTS:
         unzip.start(QStringLiteral("unzip"), {QStringLiteral("-t"), sArchive});
         QVERIFY(unzip.waitForFinished(20000));
         QCOMPARE(unzip.exitCode(), 0);
+
+        // The window says where the archive went.
+        const std::optional<Item_t> notice = App().WaitForItem(QStringLiteral("messageText"));
+        QVERIFY(notice.has_value());
+        QVERIFY2(notice->Text().contains(sArchive), qPrintable(notice->Text()));
+        GrabPopup(QStringLiteral("messageText"), QStringLiteral("notice-logs-exported"));
+        ClickOn(QStringLiteral("acceptButton"));
+        QTRY_VERIFY(!App().Item(QStringLiteral("messageText")).has_value());
     }
 
     void ClosingWhileAnUpdateRunsAsksFirst()

@@ -1,4 +1,5 @@
 #include "core/Utils.h"
+#include "tests/support/FileSizeLimit.h"
 #include "tests/support/MessageCapture.h"
 
 #include <QRegularExpression>
@@ -7,9 +8,6 @@
 #include <QtTest>
 
 #include <set>
-
-#include <signal.h>
-#include <sys/resource.h>
 
 using VRN::Utils;
 
@@ -187,19 +185,12 @@ private Q_SLOTS:
         // A file-size limit makes the disk "full" for this process: the text fits the file
         // buffer, so only the final flush fails, and that failure must not replace the file.
         const QVariantMap large{{"k", QString(8000, QLatin1Char('x'))}};
-        struct sigaction ignore = {};
-        struct sigaction previous = {};
-        ignore.sa_handler = SIG_IGN;
-        QVERIFY(sigaction(SIGXFSZ, &ignore, &previous) == 0);
-        struct rlimit limit = {};
-        QVERIFY(getrlimit(RLIMIT_FSIZE, &limit) == 0);
-        const rlim_t saved = limit.rlim_cur;
-        limit.rlim_cur = 1024;
-        QVERIFY(setrlimit(RLIMIT_FSIZE, &limit) == 0);
-        const bool fWritten = Utils::JsonFileFromMap(large, sPath);
-        limit.rlim_cur = saved;
-        QVERIFY(setrlimit(RLIMIT_FSIZE, &limit) == 0);
-        sigaction(SIGXFSZ, &previous, nullptr);
+        bool fWritten = true;
+        {
+            const VRN::Test::FileSizeLimit limit(1024);
+            QVERIFY(limit.IsSet());
+            fWritten = Utils::JsonFileFromMap(large, sPath);
+        }
 
         QVERIFY(!fWritten);
         QCOMPARE(Utils::MapFromJsonFile(sPath).value("k").toInt(), 1);

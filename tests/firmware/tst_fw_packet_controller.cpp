@@ -242,6 +242,33 @@ private Q_SLOTS:
         QVERIFY(!m_pController->IsPacketKnown(PacketIdOfPackage("Recorder", 2)));
     }
 
+    // Regression: log lines wrote a package id as its raw digest bytes ("\u007F..."), and the
+    // path of a refused file ran into its modification time.
+    void LogLinesWritePackageIdsAndPathsReadably()
+    {
+        const QString sFamily = QStringLiteral("ZARN Gateway");
+        QVERIFY(FpkFixture::WriteFile(Path("valid.fpk"), FpkFixture::ValidPackage(sFamily)));
+        QVERIFY(FpkFixture::WriteFile(Path("other.fpk"), FpkFixture::ValidPackage(QStringLiteral("Recorder"))));
+        VRN::Test::MessageCapture capture;
+        StartController(sFamily);
+        const QString sId = PacketIdOfPackage(sFamily, 0);
+        QTRY_COMPARE(m_Events, QStringList{Added(sId)});
+        QTRY_COMPARE(capture.CountContaining(PacketController::s_sFailedToInitialize), 1);
+
+        const QString sIdText = QString::fromLatin1(sId.toUtf8().toHex());
+        QCOMPARE(VRN::PacketExtractor::PacketIdText(sId), sIdText);
+        QCOMPARE(capture.Logged(VRN::Test::MessageCapture::Debug, {PacketController::s_sPacketAdded, sIdText}), 1);
+        const QFileInfo other(Path("other.fpk"));
+        const QString sOtherTime = QVariant(other.lastModified()).toString();
+        QCOMPARE(capture.Logged(VRN::Test::MessageCapture::Warning,
+                                {VRN::Packet::s_sInvalidManifest, other.absoluteFilePath(), sOtherTime}),
+                 1);
+        for (const VRN::Test::MessageCapture::Message_t& message : capture.Messages())
+        {
+            QVERIFY2(!message.sText.contains(QStringLiteral("\\u")), qPrintable(message.sText));
+        }
+    }
+
     void UnknownIdsGiveEmptyAnswers()
     {
         StartController("Recorder");

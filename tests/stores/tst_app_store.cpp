@@ -17,6 +17,8 @@
 
 #include <functional>
 #include <memory>
+
+#include <sys/stat.h>
 #include <utility>
 #include <unistd.h>
 
@@ -340,6 +342,41 @@ private Q_SLOTS:
         QVERIFY(!AppStore::LoadToHydrators(sLarge, hydrators));
         QCOMPARE(capture.Count(QStringLiteral("File is too large: ") + sLarge), 1);
         QCOMPARE(target.Selected(), QStringLiteral("kept"));
+    }
+
+    // Regression: a named pipe in place of the data file, or a session file naming one, held the
+    // start in a blocking open for ever.
+    void ANamedPipeInPlaceOfADataOrSessionFileIsRefusedAndTheStartGoesOn()
+    {
+        const QString sPipe = m_Home.Path() + QStringLiteral("/pipe.kxs");
+        QCOMPARE(mkfifo(QFile::encodeName(sPipe).constData(), 0600), 0);
+        VersionStore target(QStringLiteral("familyA"));
+        target.RequestSetConfig(s_sSelected, QStringLiteral("kept"));
+        {
+            MessageCapture capture;
+            QVERIFY(!AppStore::LoadToHydrators(sPipe, {{target.GetId(), &target}}));
+            QCOMPARE(capture.Count(QStringLiteral("Failed to open file: ") + sPipe), 1);
+            QCOMPARE(target.Selected(), QStringLiteral("kept"));
+        }
+
+        // The session file named in the data file.
+        AppStore::GetInstance().SetSessionFileName(sPipe);
+        StoreProbe::Result_t probe = StoreProbe::Run(m_Home, {"start"});
+        AppStore::GetInstance().SetSessionFileName(QString());
+        QCOMPARE(probe.nExitCode, 0);
+        QVERIFY2(probe.sErrors.contains(QStringLiteral("Failed to open file: ") + sPipe), qPrintable(probe.sErrors));
+
+        // The data file itself, in another home.
+        const VRN::Test::TemporaryHome home;
+        const QString sDataFolder = home.GenericDataPath() + QStringLiteral("/VRN/VRN-UpdateUtility");
+        QVERIFY(QDir().mkpath(sDataFolder));
+        const QString sDataPipe = sDataFolder + QStringLiteral("/KXDataFile.kxd");
+        QCOMPARE(mkfifo(QFile::encodeName(sDataPipe).constData(), 0600), 0);
+        probe = StoreProbe::Run(home, {"start"});
+        QCOMPARE(probe.nExitCode, 0);
+        QVERIFY2(probe.sErrors.contains(QStringLiteral("Failed to open file: ") + sDataPipe),
+                 qPrintable(probe.sErrors));
+        QVERIFY(probe.sOutput.startsWith(QStringLiteral("themeName=")));
     }
 
     void SavedSessionsLoadBackIntoTheirStores()

@@ -397,6 +397,10 @@ private Q_SLOTS:
         {
             filled.insert(it.key(), Substituted(it.value(), placeholders));
         }
+        // A store that takes the import copies the file, or names it among the files it refused (an
+        // LM60 package is no Recorder package).
+        QSignalSpy lm60Refusals(m_pLm60Store.get(), &FamilyStore::importFailed);
+        QSignalSpy recorderRefusals(m_pRecorderStore.get(), &FamilyStore::importFailed);
         AppActionCreator::GetInstance().dispatch(type, m_pEngine->toScriptValue(filled));
 
         QStringList seen;
@@ -404,11 +408,11 @@ private Q_SLOTS:
         {
             seen.append("lm60 update");
         }
-        if (QFile::exists(QDir(FolderOf(s_sLm60)).filePath("new.fpk")))
+        if (QFile::exists(QDir(FolderOf(s_sLm60)).filePath("new.fpk")) || !lm60Refusals.isEmpty())
         {
             seen.append("lm60 import");
         }
-        if (QFile::exists(QDir(FolderOf(s_sRecorder)).filePath("new.fpk")))
+        if (QFile::exists(QDir(FolderOf(s_sRecorder)).filePath("new.fpk")) || !recorderRefusals.isEmpty())
         {
             seen.append("recorder import");
         }

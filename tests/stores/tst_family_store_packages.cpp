@@ -2,8 +2,10 @@
 #include "stores/AppActionCreator.h"
 #include "stores/Lm60TransmitterStore.h"
 #include "tests/firmware/FpkFixture.h"
+#include "tests/support/FileSizeLimit.h"
 #include "tests/support/MessageCapture.h"
 #include "tests/support/NetworkSandbox.h"
+#include "tests/support/RandomBytes.h"
 #include "tests/support/VirtualUsbRoot.h"
 #include "tests/support/stores/StoreTestKit.h"
 
@@ -12,10 +14,15 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <functional>
 #include <memory>
 
+#include <sys/stat.h>
+
 using VRN::AppActionCreator;
+using VRN::FamilyStore;
 using VRN::Lm60TransmitterStore;
+using VRN::Test::FpkFixture;
 using VRN::Test::FileUrl;
 using VRN::Test::FilesIn;
 using VRN::Test::WarningsOf;
@@ -34,6 +41,19 @@ QByteArray Bytes(const QString& sPath)
 QString CopyWarning(const QString& sSource, const QString& sTarget)
 {
     return QStringLiteral("Failed to copy file  \"%1\"  to  \"%2\"").arg(sSource, sTarget);
+}
+
+// Imports run under this limit: a large package cannot be copied, a plain one can.
+constexpr rlim_t s_nFullDiskBytes = 64 * 1024;
+
+QVariantMap Refusal(const QString& sFileName, const QString& sReason)
+{
+    return {{FamilyStore::ImportRefusal::sFileName, sFileName}, {FamilyStore::ImportRefusal::sReason, sReason}};
+}
+
+QString NotCopied(int iErrno)
+{
+    return FamilyStore::ImportRefusal::sNotCopied.arg(qt_error_string(iErrno));
 }
 
 } // namespace
@@ -57,6 +77,18 @@ private:
     }
 
     QString Target(const QString& sName) const { return QDir(m_pFolder->path()).filePath(sName); }
+
+    // A valid package with an extra image far larger than the file-size limit of a full disk.
+    QString LargeSource(const QString& sFolder, const QString& sName) const
+    {
+        QList<FpkFixture::Image_t> images = FpkFixture::FamilyImages(s_sFamily, 7);
+        images.append({"extra", "extra.bin", VRN::Test::RandomBytes(4 * s_nFullDiskBytes, 7), "1.0"});
+        const QString sPath = QDir(sFolder).filePath(sName);
+        const QByteArray manifest = FpkFixture::Manifest(s_sFamily, images);
+        return FpkFixture::WriteFile(sPath, FpkFixture::BuildArchive(FpkFixture::PackageEntries(manifest, images)))
+                   ? sPath
+                   : QString();
+    }
 
     void Import(const QStringList& urls)
     {
@@ -115,23 +147,79 @@ private Q_SLOTS:
         m_pRoot.reset();
     }
 
+    // Several files at once: each is imported or named with its reason, in one report.
     void ImportCopiesTheGoodFilesWarnsOnceAndRefreshesOnce()
     {
         const QString sFirst = Source("first.fpk", 1);
         const QString sSecond = Source("second.fpk", 2);
-        // A folder cannot be copied: the copy of this name fails.
-        const QString sFailing = QDir(m_pSources->path()).filePath("failing.fpk");
-        QVERIFY(QDir().mkpath(sFailing));
+        // Too large for the full disk: its copy fails.
+        const QString sFailing = LargeSource(m_pSources->path(), "failing.fpk");
+        const QString sMissing = m_pSources->filePath("missing.fpk");
+        QVERIFY(!sFailing.isEmpty());
+        QSignalSpy refusals(m_pStore.get(), &FamilyStore::importFailed);
         VRN::Test::MessageCapture capture;
-        Import({FileUrl(sFirst), "https://example.com/remote.fpk", FileUrl(m_pSources->filePath("missing.fpk")),
-                FileUrl(sFailing), FileUrl(sSecond)});
+        {
+            const VRN::Test::FileSizeLimit fullDisk(s_nFullDiskBytes);
+            QVERIFY(fullDisk.IsSet());
+            Import({FileUrl(sFirst), "https://example.com/remote.fpk", FileUrl(sMissing), FileUrl(sFailing),
+                    FileUrl(sSecond)});
+        }
 
         QCOMPARE(WarningsOf(capture), QStringList{CopyWarning(sFailing, Target("failing.fpk"))});
         QCOMPARE(FilesIn(m_pFolder->path()), QStringList({"first.fpk", "second.fpk"}));
         QCOMPARE(Bytes(Target("first.fpk")), Bytes(sFirst));
+        QCOMPARE(refusals.count(), 1);
+        QCOMPARE(refusals.first().first().toList(),
+                 QVariantList({Refusal("https://example.com/remote.fpk", FamilyStore::ImportRefusal::sNotLocal),
+                               Refusal(sMissing, FamilyStore::ImportRefusal::sMissing),
+                               Refusal(sFailing, NotCopied(EFBIG))}));
         // One refresh: each file of the folder looked at once.
         QCOMPARE(m_pScans->count(), 2);
         QTRY_COMPARE(m_pStore->GetFirmwarePacketModel()->count(), 2);
+    }
+
+    // Regression: a package of another family was copied silently, then never listed, out of
+    // the user's reach, and refused at every start.
+    void ImportRefusesWhatTheFamilyCannotListBeforeCopying_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("gateway package")
+            << "gateway.fpk"
+            << FamilyStore::ImportRefusal::sOtherFamily.arg(QStringLiteral("ZARN Gateway"), s_sFamily);
+        QTest::newRow("not an archive") << "notes.fpk" << FamilyStore::ImportRefusal::sNotAPackage;
+        QTest::newRow("image missing") << "incomplete.fpk" << FamilyStore::ImportRefusal::sInvalid;
+        QTest::newRow("folder") << "folder.fpk" << FamilyStore::ImportRefusal::sNotAPackage;
+        QTest::newRow("named pipe") << "pipe.fpk" << FamilyStore::ImportRefusal::sNotAPackage;
+    }
+
+    void ImportRefusesWhatTheFamilyCannotListBeforeCopying()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, reason);
+        const QString sPath = m_pSources->filePath(name);
+        QList<FpkFixture::Image_t> incomplete = FpkFixture::FamilyImages(s_sFamily);
+        incomplete.removeLast();
+        const QMap<QString, std::function<bool()>> writers{
+            {"gateway.fpk", [&] { return FpkFixture::WriteFile(sPath, FpkFixture::ValidPackage("ZARN Gateway")); }},
+            {"notes.fpk", [&] { return FpkFixture::WriteFile(sPath, "release notes"); }},
+            {"incomplete.fpk",
+             [&] {
+                 const QByteArray manifest = FpkFixture::Manifest(s_sFamily, incomplete);
+                 return FpkFixture::WriteFile(
+                     sPath, FpkFixture::BuildArchive(FpkFixture::PackageEntries(manifest, incomplete)));
+             }},
+            {"folder.fpk", [&] { return QDir().mkpath(sPath); }},
+            {"pipe.fpk", [&] { return mkfifo(QFile::encodeName(sPath).constData(), 0600) == 0; }},
+        };
+        QVERIFY(writers.value(name)());
+        QSignalSpy refusals(m_pStore.get(), &FamilyStore::importFailed);
+        Import({FileUrl(sPath)});
+
+        QCOMPARE(FilesIn(m_pFolder->path()), QStringList());
+        QCOMPARE(m_pScans->count(), 0);
+        QCOMPARE(refusals.count(), 1);
+        QCOMPARE(refusals.first().first().toList(), QVariantList{Refusal(sPath, reason)});
     }
 
     void ImportOfNothingUsableChangesNothing_data()
@@ -145,11 +233,18 @@ private Q_SLOTS:
     void ImportOfNothingUsableChangesNothing()
     {
         QFETCH(QStringList, urls);
+        QSignalSpy refusals(m_pStore.get(), &FamilyStore::importFailed);
         VRN::Test::MessageCapture capture;
         Import(urls);
         QCOMPARE(WarningsOf(capture), QStringList());
         QCOMPARE(FilesIn(m_pFolder->path()), QStringList());
         QCOMPARE(m_pScans->count(), 0);
+        // Every file named is reported, in one go.
+        QCOMPARE(refusals.count(), urls.isEmpty() ? 0 : 1);
+        if (!urls.isEmpty())
+        {
+            QCOMPARE(refusals.first().first().toList().size(), urls.size());
+        }
     }
 
     void ImportReplacesAFileOfTheSameName()
@@ -172,17 +267,25 @@ private Q_SLOTS:
                  QFileInfo(Target("update.fpk")).absoluteFilePath());
     }
 
+    // A full disk: the copy fails and says why, and the file already there stays.
     void FailedReplacementKeepsTheOldPackage()
     {
         const QString sOld = ImportAndWaitForRow(Source("update.fpk", 1));
         QVERIFY(!sOld.isEmpty());
         const QByteArray oldBytes = Bytes(Target("update.fpk"));
         QTemporaryDir elsewhere;
-        const QString sFailing = elsewhere.filePath("update.fpk");
-        QVERIFY(QDir().mkpath(sFailing));
+        const QString sFailing = LargeSource(elsewhere.path(), "update.fpk");
+        QVERIFY(!sFailing.isEmpty());
         m_pScans->clear();
+        QSignalSpy refusals(m_pStore.get(), &FamilyStore::importFailed);
         VRN::Test::MessageCapture capture;
-        Import({FileUrl(sFailing)});
+        {
+            const VRN::Test::FileSizeLimit fullDisk(s_nFullDiskBytes);
+            QVERIFY(fullDisk.IsSet());
+            Import({FileUrl(sFailing)});
+        }
+        QCOMPARE(refusals.count(), 1);
+        QCOMPARE(refusals.first().first().toList(), QVariantList{Refusal(sFailing, NotCopied(EFBIG))});
 
         QCOMPARE(WarningsOf(capture), QStringList{CopyWarning(sFailing, Target("update.fpk"))});
         QCOMPARE(FilesIn(m_pFolder->path()), QStringList({"update.fpk"}));

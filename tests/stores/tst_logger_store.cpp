@@ -15,6 +15,8 @@
 
 #include <memory>
 
+#include <sys/stat.h>
+
 using VRN::AppStore;
 using VRN::LoggerStore;
 using VRN::Test::StoreProbe;
@@ -313,6 +315,40 @@ private Q_SLOTS:
 
         ExportLogs(QStringLiteral("file://") + sTarget);
         QVERIFY(QFileInfo(sTarget).isFile());
+    }
+
+    // Regression: a failed export showed nothing, and a finished one did not say where it went.
+    void AnExportTellsWhereTheArchiveWentOrWhyNot()
+    {
+        QSignalSpy exported(&Logs(), &LoggerStore::logsExported);
+        QSignalSpy failed(&Logs(), &LoggerStore::logsExportFailed);
+        const QString sSaved = m_sExportFolder + QStringLiteral("/told.zip");
+        ExportLogs(QUrl::fromLocalFile(sSaved).toString());
+        QCOMPARE(exported.count(), 1);
+        QCOMPARE(exported.first(), QVariantList{sSaved});
+
+        // Below a regular file no folder can be made, whoever runs the test.
+        WriteFile(m_Home.Path() + QStringLiteral("/plain"), "plain");
+        const QString sBelowAFile = m_Home.Path() + QStringLiteral("/plain/logs.zip");
+        const QString sRemote = QStringLiteral("https://example.com/logs.zip");
+        ExportLogs(QUrl::fromLocalFile(sBelowAFile).toString());
+        ExportLogs(sRemote);
+        QCOMPARE(failed.count(), 2);
+        QCOMPARE(failed.at(0).at(0).toString(), sBelowAFile);
+        QVERIFY(!failed.at(0).at(1).toString().isEmpty());
+        QCOMPARE(failed.at(1), QVariantList({sRemote, QStringLiteral("Unable to save a non-local log file")}));
+        QCOMPARE(exported.count(), 1);
+    }
+
+    // A named pipe in place of the chosen file is replaced by the archive; nothing waits for a
+    // reader of the pipe.
+    void AnExportOverANamedPipeDoesNotHang()
+    {
+        const QString sTarget = m_sExportFolder + QStringLiteral("/pipe.zip");
+        QCOMPARE(mkfifo(QFile::encodeName(sTarget).constData(), 0600), 0);
+        QVERIFY(Logs().ZipLogFiles(sTarget));
+        QVERIFY(QFileInfo(sTarget).isFile());
+        QCOMPARE(Run("unzip", {"-tq", sTarget}).nExitCode, 0);
     }
 
     void ExportToTheLogFolderOrANameWithoutFileIsRefused_data()

@@ -129,7 +129,7 @@ private Q_SLOTS:
         QCOMPARE(Commands(Emulator().HostPackets(Kind_e::Application)), (QList<quint16>{30, 56}));
         QVERIFY(Emulator().HostPackets(Kind_e::Terminal).isEmpty());
         QVERIFY(!Device()->GetValue(Item::sHasTerminalMode).toBool());
-        QCOMPARE(Value(DeviceItem::sFirmwareVersion), QStringLiteral("1.9"));
+        QCOMPARE(Value(DeviceItem::sFirmwareVersion), QStringLiteral("1.9.0.0"));
         QVERIFY(!Device()->GetValue(Item::sBroadcastStopSupport).toBool());
         QVERIFY(!Device()->GetValue(DeviceItem::sIsUpdateable).toBool());
     }

@@ -418,6 +418,32 @@ private Q_SLOTS:
         QCOMPARE(m_pRig->Value(Item::sSerialNumber), QStringLiteral("12345"));
         QCOMPARE(m_pRig->Value(DeviceItem::sFirmwareVersion), s_sNewVersion);
     }
+
+    // Regression: an update to a firmware without terminal mode, whose revision cannot be read,
+    // left the version as "1.4", which never matched the package's "1.4.0.0".
+    void VersionAfterAnUpdateHasFourParts_data()
+    {
+        QTest::addColumn<quint16>("firmware");
+        QTest::addColumn<quint8>("revision");
+        QTest::addColumn<QString>("version");
+        QTest::newRow("without terminal mode") << quint16(0x0104) << quint8(0) << QStringLiteral("1.4.0.0");
+        QTest::newRow("last without terminal mode") << quint16(0x0109) << quint8(7) << QStringLiteral("1.9.0.0");
+        QTest::newRow("with terminal mode") << quint16(0x010C) << quint8(2) << QStringLiteral("1.12.2.0");
+    }
+
+    void VersionAfterAnUpdateHasFourParts()
+    {
+        QFETCH(quint16, firmware);
+        QFETCH(quint8, revision);
+        QFETCH(QString, version);
+        Start();
+        QCOMPARE(m_pRig->Value(DeviceItem::sFirmwareVersion), QStringLiteral("1.10.4.0"));
+        Emulator().SetVersionAfterUpdate(firmware, revision);
+        QVERIFY(Device()->RequestFirmwareUpdate(PackageId()));
+        QTRY_VERIFY_WITH_TIMEOUT(!Device()->IsUpdating(), 10000);
+        VerifyEndedWith(QVariant());
+        QCOMPARE(m_pRig->Value(DeviceItem::sFirmwareVersion), version);
+    }
 };
 
 QTEST_GUILESS_MAIN(UsbGatewayUpdateTest)

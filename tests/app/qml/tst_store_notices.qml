@@ -1,0 +1,94 @@
+import QtQuick
+import QtQuick.Controls
+import QtTest
+import "AppTestSupport.js" as Support
+
+// What the window tells the user when a request ends where no page shows it: files an import
+// refused, and where a log export went or why it failed. The actions go to the stores directly,
+// as the middlewares pass them on once the user has chosen the files.
+TestCase {
+    id: testCase
+    name: "StoreNotices"
+    when: windowShown
+
+    property var window: null
+
+    function init() {
+        const component = Qt.createComponent("qrc:/Application/Qml/main.qml")
+        compare(component.status, Component.Ready, component.errorString())
+        window = component.createObject(null)
+        verify(window)
+        tryCompare(window, "active", true)
+    }
+
+    function cleanup() {
+        verify(QmlRig.removePackages(Lm60TransmitterStore))
+        window.destroy()
+        window = null
+        wait(0)
+    }
+
+    function root() {
+        return Support.windowRoot(window)
+    }
+
+    // The text of the notice once it shows; the notice is then acknowledged.
+    function noticeText() {
+        let text = null
+        tryVerify(() => (text = Support.firstVisible(root(), "messageText")) !== null, 20000)
+        const message = text.text
+        mouseClick(Support.firstVisible(root(), "acceptButton"))
+        tryVerify(() => Support.firstVisible(root(), "messageText") === null)
+        return message
+    }
+
+    function importIntoLm60(urls) {
+        AppStore.dispatch("ImportFirwarePackets", { storeId: "lm60transmitterstore", fileUrlStrings: urls })
+    }
+
+    function test_anImportOfAnotherFamilysPackageIsRefusedWithTheFileAndTheReason() {
+        const url = QmlRig.writePackage("ZARN Gateway", "1.4.0.0", "gateway-on-lm60.fpk")
+        importIntoLm60([url])
+        const text = noticeText()
+        verify(text.startsWith("Not imported:"), text)
+        verify(text.indexOf("gateway-on-lm60.fpk") >= 0, text)
+        verify(text.indexOf("It is a firmware package for ZARN Gateway, not for LM60 Transmitter.") >= 0, text)
+        compare(Lm60TransmitterStore.fwModel.count, 0)
+    }
+
+    function test_severalFilesAtOnceAreImportedOrNamedInOneNotice() {
+        const good = QmlRig.writePackage("LM60 Transmitter", "2.0.0.0", "good.fpk")
+        const other = QmlRig.writePackage("Recorder", "2.0.0.0", "recorder.fpk")
+        const missing = QmlRig.fileUrl("missing.fpk")
+        importIntoLm60([other, good, missing])
+        const text = noticeText()
+        verify(text.indexOf("recorder.fpk</b><br>It is a firmware package for Recorder") >= 0, text)
+        verify(text.indexOf("missing.fpk</b><br>The file does not exist.") >= 0, text)
+        verify(text.indexOf("good.fpk") < 0, text)
+        tryCompare(Lm60TransmitterStore.fwModel, "count", 1, 20000)
+    }
+
+    function test_aFinishedLogExportSaysWhereTheArchiveWent() {
+        const target = QmlRig.fileUrl("notice-logs.zip")
+        AppStore.dispatch("ExportLogs", { fileUrlString: target })
+        const text = noticeText()
+        verify(text.startsWith("The logs were exported to"), text)
+        verify(text.indexOf("notice-logs.zip") >= 0, text)
+        verify(QmlRig.fileExists(target))
+    }
+
+    // A folder that cannot be written for root too: the target lies below a regular file.
+    function test_aFailedLogExportSaysWhy() {
+        const file = QmlRig.writePackage("LM60 Transmitter", "1.0.0.0", "not-a-folder.fpk")
+        const target = file + "/logs.zip"
+        AppStore.dispatch("ExportLogs", { fileUrlString: target })
+        const text = noticeText()
+        verify(text.startsWith("The logs could not be exported to"), text)
+        verify(text.indexOf("not-a-folder.fpk/logs.zip") >= 0, text)
+        // The reason follows the file.
+        const lines = text.split("<br>")
+        compare(lines.length, 3)
+        verify(lines[2].length > 0, text)
+        verify(!QmlRig.fileExists(target))
+    }
+}

@@ -1,0 +1,116 @@
+#include "tests/app/AppEndToEndCase.h"
+#include "tests/firmware/FpkFixture.h"
+#include "tests/support/NetworkSandbox.h"
+#include "tests/support/zarn/UsbGatewayEmulator.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QtTest>
+
+#include <memory>
+
+#include <sys/stat.h>
+
+using VRN::Test::AppTestRig;
+using VRN::Test::UsbGatewayEmulator;
+
+namespace
+{
+
+const QString s_sGatewayFamily = QStringLiteral("ZARN Gateway");
+const QString s_sGatewayId = QStringLiteral("777");
+const QString s_sNewVersion = QStringLiteral("1.4.0.0");
+// A gateway comes back from its update after its reboot pause and the polls that find it again.
+constexpr int s_iUpdateWaitMs = 60000;
+
+} // namespace
+
+// The real program, started in a home whose data file is a named pipe: it refuses the pipe as its
+// data file and shows its window. Then a gateway on virtual USB is updated through the window to
+// a firmware without terminal mode, and its row shows the package's version with the check glyph.
+class AppOutcomesEndToEndTest : public VRN::Test::AppEndToEndCase
+{
+    Q_OBJECT
+
+private:
+    QString m_sDataFile;
+    std::unique_ptr<UsbGatewayEmulator> m_pGateway;
+
+    QString PickerText()
+    {
+        const std::optional<Item_t> text = App().Item(QStringLiteral("versionText"));
+        return text.has_value() ? text->Text() : QString();
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        VRN_REQUIRE_PRIVATE_NETWORK();
+        PrepareWorld();
+        const QString sDataFolder = Home().GenericDataPath() + QStringLiteral("/VRN/VRN-UpdateUtility");
+        QVERIFY(QDir().mkpath(sDataFolder));
+        m_sDataFile = sDataFolder + QStringLiteral("/KXDataFile.kxd");
+        QCOMPARE(mkfifo(QFile::encodeName(m_sDataFile).constData(), 0600), 0);
+    }
+
+    void cleanupTestCase()
+    {
+        EndWorld();
+        m_pGateway.reset();
+    }
+
+    // Regression: the start opened the pipe and waited for a writer for ever, before any window.
+    void ANamedPipeInPlaceOfTheDataFileLeavesTheStartGoingOn()
+    {
+        QVERIFY(StartApp());
+        QCOMPARE(App().Window().value("title").toString(), QStringLiteral("VRN Update Utility"));
+        QVERIFY(App().WaitForItem(QStringLiteral("instructionalPane")).has_value());
+        Grab(QStringLiteral("start-with-a-pipe-as-data-file"));
+        // Refused: neither read nor replaced.
+        QVERIFY(QFileInfo::exists(m_sDataFile));
+        QVERIFY(!QFileInfo(m_sDataFile).isFile());
+    }
+
+    // Regression: after the update the row showed "1.4" where the package says "1.4.0.0", so the
+    // check glyph never came and the row could still be ticked.
+    void AGatewayUpdatedOnUsbShowsThePackagesVersionAndItsCheckGlyph()
+    {
+        UsbGatewayEmulator::Identity_t identity;
+        identity.sUsbSerial = QStringLiteral("ZGWE2E02");
+        identity.wSerialNumber = s_sGatewayId.toUShort();
+        m_pGateway = std::make_unique<UsbGatewayEmulator>(UsbRoot(), identity);
+        m_pGateway->ExpectImage(VRN::Test::FpkFixture::FamilyImages(s_sGatewayFamily).constFirst().data);
+        m_pGateway->SetVersionAfterUpdate(0x0104, 0);
+        QVERIFY(AppTestRig::WritePackageTo(Home().DocumentsPath() + QStringLiteral("/VRN/Firmware/Gateway"),
+                                           s_sGatewayFamily, s_sNewVersion, QStringLiteral("gateway-1.4.0.0.fpk")));
+
+        ShowPage(QStringLiteral("familyButton1"));
+        const std::optional<Item_t> row = WaitForRow(s_sGatewayId);
+        QVERIFY(row.has_value());
+        QCOMPARE(CellOf(s_sGatewayId, QStringLiteral("firmwareCell")), QStringLiteral("1.10.4.0"));
+        ClickOn(QStringLiteral("versionCombobox"));
+        const std::optional<Item_t> entry = App().WaitForItem(
+            [](const Item_t& item) { return item.sName == "versionEntryText" && item.Text() == s_sNewVersion; });
+        QVERIFY(entry.has_value());
+        App().Click(*entry);
+        QTRY_COMPARE(PickerText(), s_sNewVersion);
+        App().Click(QPointF(row->rect.left() + 20, row->rect.center().y()));
+        QVERIFY(App().WaitForItem([](const Item_t& item) { return item.sName == "updateButton" && item.fEnabled; }));
+        ClickOn(QStringLiteral("updateButton"));
+
+        QTRY_COMPARE_WITH_TIMEOUT(CellOf(s_sGatewayId, QStringLiteral("firmwareCell")), s_sNewVersion,
+                                  s_iUpdateWaitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(ItemInRow(s_sGatewayId, QStringLiteral("checkGlyph")).has_value(), s_iUpdateWaitMs);
+        QCOMPARE(m_pGateway->Reboots(), 1);
+        QVERIFY2(m_pGateway->Failure().isEmpty(), qPrintable(m_pGateway->Failure()));
+        // Matching the choice, the row can no longer be ticked.
+        const std::optional<Item_t> tick = ItemInRow(s_sGatewayId, QStringLiteral("deviceSelectCheckBox"));
+        QVERIFY(tick.has_value());
+        QVERIFY(!tick->fEnabled);
+        Grab(QStringLiteral("gateway-updated-on-usb"));
+    }
+};
+
+QTEST_GUILESS_MAIN(AppOutcomesEndToEndTest)
+#include "tst_app_outcomes_end_to_end.moc"
