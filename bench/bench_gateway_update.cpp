@@ -31,7 +31,6 @@ namespace
 using VRN::Bench::Percentile;
 using VRN::Bench::WaitFor;
 using VRN::Test::UsbGatewayEmulator;
-using VRN::Zarn::GatewayDevice;
 
 constexpr int s_nLines = 2000;
 constexpr int s_nLineLength = 46;
@@ -125,7 +124,6 @@ int main(int argc, char** argv)
     qputenv("QT_LOGGING_RULES", "*.debug=false");
     QCoreApplication app(argc, argv);
     QStandardPaths::setTestModeEnabled(true);
-    GatewayDevice::SetUpdateTimings({5000, 10, 10, 5000});
 
     const QByteArray image = Image();
     QTemporaryDir folder;
@@ -150,6 +148,7 @@ int main(int argc, char** argv)
 
     const auto pDevice =
         QSharedPointer<VRN::Zarn::UsbGatewayDevice>::create(VRN::Test::MakeGatewayConnector(*pEmulator), pPackages);
+    pDevice->SetUpdateTimings({5000, 10, 10, 5000});
     int nResult = 1;
     if (!pDevice->Init())
     {

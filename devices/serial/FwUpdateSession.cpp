@@ -6,10 +6,6 @@
 #include "devices/serial/Crc16FirmwarePacketBuilder.h"
 #include "firmware/PacketController.h"
 
-#include <QTimer>
-
-#include <algorithm>
-
 namespace VRN
 {
 
@@ -20,24 +16,13 @@ const QString s_sFirmwareSizeUpdated = QStringLiteral("Firmware size updated:");
 
 using Item = DeviceAttributes::Item;
 
-void StartTimer(QTimer* pTimer, uint32_t dwMilliseconds)
-{
-    pTimer->start(static_cast<int>(std::min<uint32_t>(dwMilliseconds, INT32_MAX)));
-}
-
 } // namespace
 
 FwUpdateSession::FwUpdateSession(Crc16Device& device, const QSharedPointer<PacketController>& pPacketController)
-    : QObject(&device),
+    : UpdateSession(device),
       m_Device(device),
-      m_pPacketController(pPacketController),
-      m_pStateTimer(new QTimer(this)),
-      m_pStepTimer(new QTimer(this))
+      m_pPacketController(pPacketController)
 {
-    m_pStateTimer->setSingleShot(true);
-    m_pStepTimer->setSingleShot(true);
-    connect(m_pStateTimer, &QTimer::timeout, this, &FwUpdateSession::OnStateTimeout);
-    connect(m_pStepTimer, &QTimer::timeout, this, &FwUpdateSession::OnStep);
 }
 
 FwUpdateSession::~FwUpdateSession() = default;
@@ -64,7 +49,7 @@ FwUpdateSession::State_e FwUpdateSession::GetState() const
 
 bool FwUpdateSession::IsTimerRunning() const
 {
-    return m_pStateTimer->isActive() || m_pStepTimer->isActive() || m_fVersionReadRunning;
+    return UpdateSession::IsTimerRunning() || m_fVersionReadRunning;
 }
 
 bool FwUpdateSession::TakeImages(const QString& sPackageId, Images_t& images) const
@@ -112,13 +97,9 @@ bool FwUpdateSession::Start(const QString& sPackageId)
     m_sPackageId = sPackageId;
     m_Images = images;
     m_CountedImageIds.clear();
-    m_qwTotalSize = 0;
-    m_qwSentBytes = 0;
+    ResetProgress();
     m_dwLastCountedTag = 0;
-    const QSharedPointer<DeviceAttributes> pAttributes = m_Device.GetAttributes();
-    pAttributes->SetValue(Item::sUpdateMessages, QVariant());
-    pAttributes->SetValue(Item::sUpdateProgress, 0u);
-    pAttributes->SetValue(Item::sIsUpdating, true);
+    ShowStarted();
     EnterState(State_e::Connecting, m_Timeouts.dwConnect);
     return true;
 }
@@ -131,7 +112,7 @@ bool FwUpdateSession::IsTransferState() const
 void FwUpdateSession::EnterState(State_e state, uint32_t dwTimeout)
 {
     m_State = state;
-    StartTimer(m_pStateTimer, dwTimeout);
+    StartStateTimer(dwTimeout);
     Q_EMIT StateChanged(state);
 }
 
@@ -144,12 +125,12 @@ void FwUpdateSession::KeepAlive(bool fRequest)
             EnterState(State_e::Transferring, m_Timeouts.dwInactivity);
             return;
         }
-        StartTimer(m_pStateTimer, m_Timeouts.dwConnect);
+        StartStateTimer(m_Timeouts.dwConnect);
         return;
     }
     if (m_State == State_e::Transferring)
     {
-        StartTimer(m_pStateTimer, m_Timeouts.dwInactivity);
+        StartStateTimer(m_Timeouts.dwInactivity);
     }
 }
 
@@ -162,15 +143,6 @@ QByteArray FwUpdateSession::GetImageBinary(quint16 wImage) const
     return m_Images.images.value(m_Device.GetFwImageTargetString(wImage));
 }
 
-quint32 FwUpdateSession::GetProgress() const
-{
-    if (m_qwTotalSize == 0)
-    {
-        return 0;
-    }
-    return static_cast<quint32>(std::min<quint64>(m_qwSentBytes * 100 / m_qwTotalSize, 100));
-}
-
 QByteArray FwUpdateSession::ImageForRequest(quint16 wImage)
 {
     const QByteArray image = GetImageBinary(wImage);
@@ -179,13 +151,6 @@ QByteArray FwUpdateSession::ImageForRequest(quint16 wImage)
         KeepAlive(true);
     }
     return image;
-}
-
-void FwUpdateSession::CountProgress()
-{
-    const QSharedPointer<DeviceAttributes> pAttributes = m_Device.GetAttributes();
-    pAttributes->SetValue(Item::sUpdateProgress, GetProgress());
-    pAttributes->SetValue(Item::sIsUpdating, true);
 }
 
 void FwUpdateSession::OnDescriptorRequest(quint16 wImage, quint8 byTag)
@@ -203,9 +168,9 @@ void FwUpdateSession::OnDescriptorRequest(quint16 wImage, quint8 byTag)
         if (!m_CountedImageIds.contains(wImage))
         {
             m_CountedImageIds.append(wImage);
-            m_qwTotalSize += static_cast<quint64>(image.size());
-            Utils::LogDebug({s_sFirmwareSizeUpdated, QString::number(m_qwTotalSize)});
-            CountProgress();
+            const quint64 qwTotal = AddToTotal(static_cast<quint64>(image.size()));
+            Utils::LogDebug({s_sFirmwareSizeUpdated, QString::number(qwTotal)});
+            ShowProgress();
         }
     }
     const QString sImageVersion = m_Images.imageVersions.value(m_Device.GetFwImageTargetString(wImage));
@@ -235,9 +200,9 @@ void FwUpdateSession::OnImageDataRequest(quint16 wImage, quint8 byTag, quint32 d
     }
     if (byTag != m_dwLastCountedTag)
     {
-        m_qwSentBytes += dwSent;
+        AddSent(dwSent);
         m_dwLastCountedTag = byTag;
-        CountProgress();
+        ShowProgress();
     }
 }
 
@@ -301,7 +266,7 @@ void FwUpdateSession::BeginWaitForReturn()
         ClearUpdateState();
     }
     EnterState(State_e::WaitingForReturn, m_Timeouts.dwReturn);
-    StartTimer(m_pStepTimer, m_Timeouts.dwRebootPause);
+    StartStepTimer(m_Timeouts.dwRebootPause);
 }
 
 void FwUpdateSession::OnStep()
@@ -338,7 +303,7 @@ void FwUpdateSession::OnVersionRead(bool fRead)
         End(Outcome_e::Succeeded);
         return;
     }
-    StartTimer(m_pStepTimer, m_Timeouts.dwVersionPoll);
+    StartStepTimer(m_Timeouts.dwVersionPoll);
 }
 
 void FwUpdateSession::OnStateTimeout()
@@ -362,19 +327,9 @@ void FwUpdateSession::OnStateTimeout()
     }
 }
 
-void FwUpdateSession::ClearUpdateState()
-{
-    const QSharedPointer<DeviceAttributes> pAttributes = m_Device.GetAttributes();
-    pAttributes->SetValue(Item::sUpdateProgress, QVariant());
-    pAttributes->SetValue(Item::sUpdateMessages, QVariant());
-    pAttributes->SetValue(Item::sIsUpdating, false);
-}
-
-void FwUpdateSession::End(Outcome_e outcome, const QString& sReason)
+void FwUpdateSession::LeaveForEnd()
 {
     const bool fAfterReturnWait = m_State == State_e::WaitingForReturn;
-    m_pStateTimer->stop();
-    m_pStepTimer->stop();
     // A version read still under way is dropped: its answer no longer belongs to an update.
     ++m_qwVersionReadId;
     m_fVersionReadRunning = false;
@@ -383,26 +338,12 @@ void FwUpdateSession::End(Outcome_e outcome, const QString& sReason)
     {
         ClearUpdateState();
     }
-    if (!sReason.isEmpty())
-    {
-        Utils::LogWarning({sReason, m_Device.GetId(), PacketExtractor::PacketIdText(m_sPackageId)});
-        SetMessages(GetMessages() << sReason);
-    }
-    const QSharedPointer<DeviceAttributes> pAttributes = m_Device.GetAttributes();
-    pAttributes->SetValue(Item::sUpdateProgress, QVariant());
-    pAttributes->SetValue(Item::sIsUpdating, false);
     Q_EMIT StateChanged(m_State);
-    Q_EMIT Ended(outcome);
 }
 
-QStringList FwUpdateSession::GetMessages() const
+QStringList FwUpdateSession::ReasonLogParts(const QString& sReason) const
 {
-    return m_Device.GetValue(Item::sUpdateMessages).toStringList();
-}
-
-void FwUpdateSession::SetMessages(const QStringList& messages)
-{
-    m_Device.GetAttributes()->SetValue(Item::sUpdateMessages, messages);
+    return {sReason, m_Device.GetId(), PacketExtractor::PacketIdText(m_sPackageId)};
 }
 
 } // namespace VRN

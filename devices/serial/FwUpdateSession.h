@@ -1,14 +1,13 @@
 #pragma once
 
+#include "devices/UpdateSession.h"
+
 #include <QList>
 #include <QMap>
-#include <QObject>
 #include <QSharedPointer>
 #include <QString>
 
 #include <cstdint>
-
-class QTimer;
 
 namespace VRN
 {
@@ -19,16 +18,14 @@ class PacketController;
 // One firmware update of one serial device, from the host's connect request until the device is
 // back with its new version. The device drives the exchange (it asks for descriptors and image
 // pieces); the session answers from a snapshot of the package taken at the start, counts the
-// progress and keeps the update moving on its own: each state has a time-out, every step is a
-// timer or an event of the device (never a nested wait), and End() is the one place where an
-// update finishes, whatever the reason.
+// progress and keeps the update moving on its own, on the timers and End() of UpdateSession.
 //
 // Idle -> Connecting (connect request sent) -> Transferring (first request of the device)
 //   -> Completing (the device disconnected, its completion report is still due)
 //   -> WaitingForReturn (the device reported the update complete and reboots) -> Ended.
 // A device that reports completion before it disconnects goes straight to WaitingForReturn, or
 // to Ended when its family does not read the version again.
-class FwUpdateSession : public QObject
+class FwUpdateSession : public UpdateSession
 {
     Q_OBJECT
 
@@ -43,16 +40,6 @@ public:
         Ended,
     };
     Q_ENUM(State_e)
-
-    enum class Outcome_e
-    {
-        Succeeded,
-        Failed,
-        // The update was left behind: its device was closed or unplugged while it rebooted, or
-        // a new update replaced it. Nothing is reported.
-        Abandoned,
-    };
-    Q_ENUM(Outcome_e)
 
     // What the family does once the device reported the update complete.
     enum class AfterUpdate_e
@@ -96,8 +83,7 @@ public:
     void SetAfterUpdate(AfterUpdate_e afterUpdate);
 
     State_e GetState() const;
-    // Whether a state time-out or a step is pending; never after End().
-    bool IsTimerRunning() const;
+    bool IsTimerRunning() const override;
 
     // False when the package cannot be served or the connect request cannot be written; a
     // running session is never replaced (the device refuses a request while it is updating).
@@ -113,11 +99,9 @@ public:
     void OnLinkLost();
 
     QByteArray GetImageBinary(quint16 wImage) const;
-    quint32 GetProgress() const;
 
 Q_SIGNALS:
     void StateChanged(VRN::FwUpdateSession::State_e state);
-    void Ended(VRN::FwUpdateSession::Outcome_e outcome);
 
 private:
     // What an update serves, taken from the package once when the update starts, so a package
@@ -137,31 +121,24 @@ private:
     // The image a request of the device names, empty when there is none to serve; a request
     // that can be served keeps a running transfer alive.
     QByteArray ImageForRequest(quint16 wImage);
-    void CountProgress();
     void BeginWaitForReturn();
-    void OnStateTimeout();
-    void OnStep();
+    void OnStateTimeout() override;
+    void OnStep() override;
     void OnVersionRead(bool fRead);
-    void ClearUpdateState();
-    void End(Outcome_e outcome, const QString& sReason = QString());
-    void SetMessages(const QStringList& messages);
-    QStringList GetMessages() const;
+    void LeaveForEnd() override;
+    QStringList ReasonLogParts(const QString& sReason) const override;
 
     Crc16Device& m_Device;
     QSharedPointer<PacketController> m_pPacketController;
     Timeouts_t m_Timeouts;
     AfterUpdate_e m_AfterUpdate = AfterUpdate_e::EndAtCompletion;
     State_e m_State = State_e::Idle;
-    QTimer* m_pStateTimer;
-    QTimer* m_pStepTimer;
     bool m_fVersionReadRunning = false;
     quint64 m_qwVersionReadId = 0;
 
     QString m_sPackageId;
     Images_t m_Images;
     QList<quint16> m_CountedImageIds;
-    quint64 m_qwTotalSize = 0;
-    quint64 m_qwSentBytes = 0;
     quint32 m_dwLastCountedTag = 0;
 };
 

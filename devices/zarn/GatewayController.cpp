@@ -54,6 +54,18 @@ GatewayController::~GatewayController()
     m_pUdpScanner->Stop();
 }
 
+void GatewayController::SetUpdateTimings(const GatewayDevice::UpdateTimings_t& timings)
+{
+    const std::scoped_lock lock(m_UpdateTimingsMutex);
+    m_UpdateTimings = timings;
+}
+
+GatewayDevice::UpdateTimings_t GatewayController::GetUpdateTimings() const
+{
+    const std::scoped_lock lock(m_UpdateTimingsMutex);
+    return m_UpdateTimings;
+}
+
 QString GatewayController::GetFamily() const
 {
     return GatewayDevice::Attributes::Item::Family::sZarnGateway;
@@ -146,7 +158,9 @@ void GatewayController::CreateDevice(Connector::Ptr_t pConnector)
 
 void GatewayController::CreateUsbDevice(const QSharedPointer<Zarn::UsbConnector>& pConnector)
 {
-    InitializeGateway(QSharedPointer<UsbGatewayDevice>::create(pConnector, m_pPacketController));
+    const auto pDevice = QSharedPointer<UsbGatewayDevice>::create(pConnector, m_pPacketController);
+    pDevice->SetUpdateTimings(GetUpdateTimings());
+    InitializeGateway(pDevice);
 }
 
 void GatewayController::CreateTcpDevice(const QSharedPointer<Zarn::TcpSocketConnector>& pConnector)

@@ -11,6 +11,8 @@
 #include <QHash>
 #include <QUdpSocket>
 
+#include <mutex>
+
 namespace VRN
 {
 class PacketController;
@@ -43,6 +45,10 @@ public:
     explicit GatewayController(QSharedPointer<PacketController> pPacketController);
     ~GatewayController() override;
 
+    // The update waits of the USB gateways made from now on; tests shorten them here.
+    void SetUpdateTimings(const GatewayDevice::UpdateTimings_t& timings);
+    GatewayDevice::UpdateTimings_t GetUpdateTimings() const;
+
     QString GetFamily() const override;
     void SetScannerPeriod(unsigned int dwMilliseconds) override;
     void StartScanner() override;
@@ -73,6 +79,9 @@ private:
     // Connector id of a refused network gateway → id of the device that holds its id.
     QHash<QString, QString> m_RefusedConnectors;
     const TransactionCounter::Ptr_t m_pSequenceCounter = TransactionCounter::Ptr_t::create();
+    // Read on the pool threads that make the devices.
+    mutable std::mutex m_UpdateTimingsMutex;
+    GatewayDevice::UpdateTimings_t m_UpdateTimings;
 };
 
 } // namespace VRN::Zarn

@@ -4,10 +4,10 @@
 #include "devices/zarn/GatewayPacketBuilder.h"
 #include "devices/zarn/GatewayPacketParser.h"
 #include "devices/zarn/GatewayPayloadRecords.h"
+#include "devices/zarn/GatewayUpdateSession.h"
 #include "devices/zarn/ZarnDevicePayload.h"
 #include "firmware/PacketController.h"
 
-#include <QTimer>
 #include <QtEndian>
 
 #include <algorithm>
@@ -65,6 +65,7 @@ struct VersionRegister_t
     const QString& sSubItem;
 };
 
+// Where each register's reply goes.
 const QList<VersionRegister_t>& VersionRegisters()
 {
     static const QList<VersionRegister_t> s_Registers{
@@ -80,18 +81,11 @@ const QList<VersionRegister_t>& VersionRegisters()
 
 } // namespace
 
-std::atomic<uint32_t> GatewayDevice::s_dwAckTimeout{s_dwDefaultAckTimeout};
-std::atomic<uint32_t> GatewayDevice::s_dwRebootPause{s_dwDefaultRebootPause};
-std::atomic<uint32_t> GatewayDevice::s_dwRecoveryPoll{s_dwDefaultRecoveryPoll};
-std::atomic<uint32_t> GatewayDevice::s_dwRecoveryTimeout{s_dwDefaultRecoveryTimeout};
-
 GatewayDevice::GatewayDevice(const QString& sId, QSharedPointer<PacketController> pPacketController)
     : Device(GatewayDeviceAttributes::GetDefaultAttributesMap(Attributes::Item::Family::sZarnGateway), sId)
     , m_pPacketController(std::move(pPacketController))
-    , m_pUpdateTimer(new QTimer(this))
+    , m_pUpdateSession(new GatewayUpdateSession(*this))
 {
-    m_pUpdateTimer->setSingleShot(true);
-    connect(m_pUpdateTimer, &QTimer::timeout, this, &GatewayDevice::OnUpdateTimer);
 }
 
 GatewayDevice::~GatewayDevice() = default;
@@ -108,15 +102,17 @@ quint16 GatewayDevice::NextSequence() const
 
 void GatewayDevice::SetUpdateTimings(const UpdateTimings_t& timings)
 {
-    s_dwAckTimeout = timings.dwAckTimeout;
-    s_dwRebootPause = timings.dwRebootPause;
-    s_dwRecoveryPoll = timings.dwRecoveryPoll;
-    s_dwRecoveryTimeout = timings.dwRecoveryTimeout;
+    m_pUpdateSession->SetTimings(timings);
 }
 
-GatewayDevice::UpdateTimings_t GatewayDevice::GetUpdateTimings()
+GatewayDevice::UpdateTimings_t GatewayDevice::GetUpdateTimings() const
 {
-    return {s_dwAckTimeout, s_dwRebootPause, s_dwRecoveryPoll, s_dwRecoveryTimeout};
+    return m_pUpdateSession->GetTimings();
+}
+
+GatewayUpdateSession& GatewayDevice::GetUpdateSession() const
+{
+    return *m_pUpdateSession;
 }
 
 QString GatewayDevice::GetExpectedUsbDescription()
@@ -141,11 +137,11 @@ GatewayDevice::AckCode_e GatewayDevice::GetLastBootloaderAck() const
     return m_LastBootloaderAck;
 }
 
-void GatewayDevice::WriteInMode(Mode_e mode, const QByteArray& packet)
+bool GatewayDevice::WriteInMode(Mode_e mode, const QByteArray& packet)
 {
     // The mode comes first: a USB gateway chooses its baud rate from it.
     m_OperationMode = mode;
-    WritePacket(packet);
+    return WritePacket(packet);
 }
 
 QByteArray GatewayDevice::ConfigQuery() const
@@ -211,17 +207,55 @@ bool GatewayDevice::IsBootloaderMode()
     });
 }
 
-bool GatewayDevice::Switch(const QString& sFailure, const std::function<bool()>& attempt)
+GatewayDevice::ModeSwitchStep_t GatewayDevice::SwitchStep(Mode_e target) const
+{
+    switch (target)
+    {
+    case Mode_e::Terminal:
+        return {Mode_e::ExpectingApplication, GatewayPacketBuilder::BuildSetTerminalModePacket(NextSequence()),
+                s_dwModeSwitchPause, Mode_e::ExpectingTerminal,
+                GatewayPacketBuilder::BuildReadRegisterPacket(Register_e::Mode), s_dwModePoll};
+    case Mode_e::Bootloader:
+        return {Mode_e::ExpectingApplication,
+                GatewayPacketBuilder::BuildSetBootloaderModePacket(NextSequence()),
+                s_dwBootloaderSwitchPause,
+                Mode_e::ExpectingBootloader,
+                GatewayPacketBuilder::BuildDummyPacket(),
+                s_dwBootloaderModePoll};
+    default:
+        return {Mode_e::ExpectingTerminal, GatewayPacketBuilder::BuildSetApplicationModePacket(), s_dwModeSwitchPause,
+                Mode_e::ExpectingApplication, ConfigQuery(), s_dwModePoll};
+    }
+}
+
+const QString& GatewayDevice::SwitchFailure(Mode_e target)
+{
+    switch (target)
+    {
+    case Mode_e::Terminal:
+        return s_sFailedToSetTerminalMode;
+    case Mode_e::Bootloader:
+        return s_sFailedToSetBootloaderMode;
+    default:
+        return s_sFailedToSetApplicationMode;
+    }
+}
+
+bool GatewayDevice::Switch(Mode_e target)
 {
     for (int i = 0; i < s_nModeAttempts; ++i)
     {
-        if (attempt())
+        const ModeSwitchStep_t step = SwitchStep(target);
+        WriteInMode(step.commandMode, step.command);
+        Utils::QSleep(step.dwPause);
+        WriteInMode(step.probeMode, step.probe);
+        if (WaitForMode(target, step.dwPoll))
         {
             return true;
         }
     }
     m_OperationMode = Mode_e::None;
-    Utils::LogWarning({sFailure, GetId()});
+    Utils::LogWarning({SwitchFailure(target), GetId()});
     // In no known mode nothing received would be parsed again: find out where the gateway is.
     FindOperationMode();
     return false;
@@ -242,12 +276,7 @@ bool GatewayDevice::SetApplicationMode()
     {
         return true;
     }
-    return Switch(s_sFailedToSetApplicationMode, [this] {
-        WriteInMode(Mode_e::ExpectingTerminal, GatewayPacketBuilder::BuildSetApplicationModePacket());
-        Utils::QSleep(s_dwModeSwitchPause);
-        WriteInMode(Mode_e::ExpectingApplication, ConfigQuery());
-        return WaitForApplicationMode();
-    });
+    return Switch(Mode_e::Application);
 }
 
 bool GatewayDevice::SetTerminalMode()
@@ -261,13 +290,7 @@ bool GatewayDevice::SetTerminalMode()
     {
         return true;
     }
-    return Switch(s_sFailedToSetTerminalMode, [this] {
-        WriteInMode(Mode_e::ExpectingApplication,
-                    GatewayPacketBuilder::BuildSetTerminalModePacket(NextSequence()));
-        Utils::QSleep(s_dwModeSwitchPause);
-        WriteInMode(Mode_e::ExpectingTerminal, GatewayPacketBuilder::BuildReadRegisterPacket(Register_e::Mode));
-        return WaitForTerminalMode();
-    });
+    return Switch(Mode_e::Terminal);
 }
 
 bool GatewayDevice::SetBootloaderMode()
@@ -276,13 +299,7 @@ bool GatewayDevice::SetBootloaderMode()
     {
         return true;
     }
-    return Switch(s_sFailedToSetBootloaderMode, [this] {
-        WriteInMode(Mode_e::ExpectingApplication,
-                    GatewayPacketBuilder::BuildSetBootloaderModePacket(NextSequence()));
-        Utils::QSleep(s_dwBootloaderSwitchPause);
-        WriteInMode(Mode_e::ExpectingBootloader, GatewayPacketBuilder::BuildDummyPacket());
-        return WaitForBootloaderMode();
-    });
+    return Switch(Mode_e::Bootloader);
 }
 
 // ---- Initialisation and values --------------------------------------------------------------
@@ -332,29 +349,22 @@ bool GatewayDevice::LoadAttributes()
     }
     LoadAttributesFromConnector();
     WritePacket(GatewayPacketBuilder::BuildMetricsQueryPacket(NextSequence()));
-    if (!Utils::WaitForCondition(s_dwReplyPoll, s_dwReplyTimeout, [this] {
-            return HasText(Item::sSerialNumber) && HasText(Item::sFirmwareVersion, SubItem::sMajor);
-        }))
+    if (!Utils::WaitForCondition(s_dwReplyPoll, s_dwReplyTimeout, [this] { return HasApplicationAttributes(); }))
     {
         Utils::LogWarning({s_sFailedToReadApplicationAttributes, GetId()});
         return false;
     }
-    const QSharedPointer<DeviceAttributes> pAttributes = GetAttributes();
-    if (m_fInitializing)
-    {
-        pAttributes->SetId(pAttributes->GetValue(Item::sSerialNumber).toString());
-    }
-    pAttributes->SetSubItemValue(Item::sFirmwareVersion, SubItem::sBuild, s_VersionSegmentDefault);
+    TakeApplicationAttributes();
     if (GetValue(Item::sHasTerminalMode).toBool())
     {
         if (!SetTerminalMode())
         {
             return false;
         }
-        RequestRegisterRead(Register_e::FirmwareRevision, Item::sFirmwareVersion, SubItem::sRevision);
-        RequestRegisterRead(Register_e::BootloaderMajor, Item::sBootloaderVersion, SubItem::sMajor);
-        RequestRegisterRead(Register_e::BootloaderMinor, Item::sBootloaderVersion, SubItem::sMinor);
-        RequestRegisterRead(Register_e::BootloaderRevision, Item::sBootloaderVersion, SubItem::sRevision);
+        for (const RegisterRead_t& read : VersionRegisterReads())
+        {
+            RequestRegisterRead(read.reg, read.sItem, read.sSubItem);
+        }
         if (!SetApplicationMode())
         {
             return false;
@@ -362,6 +372,32 @@ bool GatewayDevice::LoadAttributes()
     }
     UpdateBroadcastStopSupport();
     return true;
+}
+
+bool GatewayDevice::HasApplicationAttributes() const
+{
+    return HasText(Item::sSerialNumber) && HasText(Item::sFirmwareVersion, SubItem::sMajor);
+}
+
+void GatewayDevice::TakeApplicationAttributes()
+{
+    const QSharedPointer<DeviceAttributes> pAttributes = GetAttributes();
+    if (m_fInitializing)
+    {
+        pAttributes->SetId(pAttributes->GetValue(Item::sSerialNumber).toString());
+    }
+    pAttributes->SetSubItemValue(Item::sFirmwareVersion, SubItem::sBuild, s_VersionSegmentDefault);
+}
+
+const QList<GatewayDevice::RegisterRead_t>& GatewayDevice::VersionRegisterReads()
+{
+    static const QList<RegisterRead_t> s_Reads{
+        {Register_e::FirmwareRevision, Item::sFirmwareVersion, SubItem::sRevision},
+        {Register_e::BootloaderMajor, Item::sBootloaderVersion, SubItem::sMajor},
+        {Register_e::BootloaderMinor, Item::sBootloaderVersion, SubItem::sMinor},
+        {Register_e::BootloaderRevision, Item::sBootloaderVersion, SubItem::sRevision},
+    };
+    return s_Reads;
 }
 
 void GatewayDevice::UpdateBroadcastStopSupport()
@@ -679,8 +715,9 @@ void GatewayDevice::ParseIncomingData()
     default:
         // Kept until a probe has found the mode.
         Utils::LogWarning({s_sFailedToParseUnknownModePacket});
-        break;
+        return;
     }
+    m_pUpdateSession->OnDeviceData();
 }
 
 void GatewayDevice::ParseStream(const StreamStep_t& parseAndHandleNext)
@@ -790,193 +827,36 @@ void GatewayDevice::ParseBootloaderModeData()
 
 bool GatewayDevice::HandleBootloaderAck(AckCode_e ackCode)
 {
-    if (ackCode != AckCode_e::Accepted)
+    const bool fAccepted = ackCode == AckCode_e::Accepted;
+    // An upload takes its acknowledgements and ends on a bad one with its own warning.
+    if (!m_pUpdateSession->TakeBootloaderAck(fAccepted) && !fAccepted)
     {
         Utils::LogWarning({s_sBadBootloaderAck, GetId()});
-        if (m_UpdateState == UpdateState_e::Uploading)
-        {
-            EndUpdate(s_sBadBootloaderAck);
-        }
-        return false;
     }
-    if (m_UpdateState == UpdateState_e::Uploading)
-    {
-        GetAttributes()->SetValue(DeviceAttributes::Item::sUpdateProgress, m_Image.GetProgress());
-        SendNextFwDataPacket();
-    }
-    return true;
+    return fAccepted;
 }
 
 // ---- Firmware upload ------------------------------------------------------------------------
 
 bool GatewayDevice::RequestFirmwareUpdate(const QString& sPackageId)
 {
-    // A removal by the controller during the mode switch must not destroy the device under it.
-    const Device::Ptr_t pSelf = sharedFromThis();
     if (!m_pPacketController)
     {
         Utils::LogWarning({s_sFwPacketNotSet, GetId()});
         return false;
     }
-    if (IsUpdating() || m_UpdateState != UpdateState_e::Idle)
+    if (IsUpdating())
     {
         return false;
     }
-    // Taken and checked before the gateway leaves its application: an image that cannot be sent
-    // must not strand it in the bootloader.
-    if (!m_Image.Open(m_pPacketController->GetApplicationBinary(sPackageId, s_sUpdateMainTarget)))
-    {
-        Utils::LogWarning({s_sFwImageNotSendable, GetId(), PacketExtractor::PacketIdText(sPackageId)});
-        SetUpdateStatus(false, QVariant(), QStringList{s_sFwImageNotSendable});
-        return false;
-    }
-    SetUpdateStatus(false, QVariant(), QVariant());
-    m_UpdateState = UpdateState_e::Starting;
-    if (!SetBootloaderMode())
-    {
-        EndUpdate(s_sFailedToSetBootloaderMode);
-        return false;
-    }
-    m_UpdateState = UpdateState_e::Uploading;
-    GetAttributes()->SetValue(DeviceAttributes::Item::sUpdateProgress, 0);
-    GetAttributes()->SetValue(DeviceAttributes::Item::sIsUpdating, true);
-    SendNextFwDataPacket();
-    return m_UpdateState == UpdateState_e::Uploading;
-}
-
-void GatewayDevice::SendNextFwDataPacket()
-{
-    if (m_UpdateState != UpdateState_e::Uploading)
-    {
-        return;
-    }
-    const QByteArray line = m_Image.NextLine();
-    if (line.isEmpty())
-    {
-        m_pUpdateTimer->stop();
-        m_UpdateState = UpdateState_e::Finishing;
-        Q_EMIT FirmwareUpdateCompleted();
-        return;
-    }
-    // Straight to the link: the bootloader's rate was set by the switch into it.
-    const Connector::Ptr_t pConnector = GetConnector();
-    if (!pConnector || !pConnector->Write(GatewayPacketBuilder::BuildFirmwareUpdateDataPacket(line)))
-    {
-        Utils::LogWarning({s_sFailedToSendFwData, GetId()});
-        EndUpdate(s_sFailedToSendFwData);
-        return;
-    }
-    const auto qwLineTime = static_cast<quint64>(line.size()) * 1000 / s_dwBootloaderBytesPerSecond;
-    StartUpdateTimer(UpdateState_e::Uploading, static_cast<uint32_t>(s_dwAckTimeout + qwLineTime));
-}
-
-void GatewayDevice::OnFirmwareUpdateCompleted()
-{
-    if (m_UpdateState != UpdateState_e::Finishing)
-    {
-        return;
-    }
-    m_Image.Close();
-    // The gateway leaves its bootloader before it is looked for.
-    StartUpdateTimer(UpdateState_e::Rebooting, s_dwRebootPause);
+    return m_pUpdateSession->Start(sPackageId,
+                                   m_pPacketController->GetApplicationBinary(sPackageId, s_sUpdateMainTarget));
 }
 
 void GatewayDevice::OnDisconnected()
 {
-    if (m_UpdateState != UpdateState_e::Idle && m_UpdateState != UpdateState_e::Starting)
-    {
-        Utils::LogWarning({s_sDisconnectedDuringUpdate, GetId()});
-        EndUpdate(s_sDisconnectedDuringUpdate);
-    }
+    m_pUpdateSession->OnLinkLost();
     Device::OnDisconnected();
-}
-
-void GatewayDevice::StartUpdateTimer(UpdateState_e state, uint32_t dwMilliseconds)
-{
-    m_UpdateState = state;
-    m_pUpdateTimer->start(static_cast<int>(std::min<uint32_t>(dwMilliseconds, INT32_MAX)));
-}
-
-void GatewayDevice::OnUpdateTimer()
-{
-    const Device::Ptr_t pSelf = sharedFromThis();
-    switch (m_UpdateState)
-    {
-    case UpdateState_e::Uploading:
-    {
-        const QString sReason = IsConnected() ? s_sNoBootloaderAck : s_sDisconnectedDuringUpdate;
-        Utils::LogWarning({sReason, GetId()});
-        EndUpdate(sReason);
-        break;
-    }
-    case UpdateState_e::Rebooting:
-        ClearVersionForReload();
-        m_ModeBeforeRecovery = m_OperationMode;
-        m_RecoveryDeadline.setRemainingTime(s_dwRecoveryTimeout);
-        m_UpdateState = UpdateState_e::Recovering;
-        PollForApplicationMode();
-        break;
-    case UpdateState_e::Recovering:
-        PollForApplicationMode();
-        break;
-    default:
-        break;
-    }
-}
-
-void GatewayDevice::ClearVersionForReload()
-{
-    // Every part the reload waits for goes, so the old values cannot stand in for the new ones.
-    const QSharedPointer<DeviceAttributes> pAttributes = GetAttributes();
-    pAttributes->SetValue(Item::sFirmwareVersion, QVariant());
-    for (const QString& sSubItem : {SubItem::sMajor, SubItem::sMinor, SubItem::sRevision})
-    {
-        pAttributes->SetSubItemValue(Item::sFirmwareVersion, sSubItem, QVariant());
-    }
-}
-
-void GatewayDevice::PollForApplicationMode()
-{
-    if (m_OperationMode == Mode_e::Application)
-    {
-        const bool fLoaded = LoadAttributes();
-        if (m_UpdateState != UpdateState_e::Recovering)
-        {
-            return;
-        }
-        if (fLoaded)
-        {
-            EndUpdate(QString());
-            return;
-        }
-    }
-    if (m_RecoveryDeadline.hasExpired())
-    {
-        m_OperationMode = m_ModeBeforeRecovery;
-        Utils::LogWarning({s_sFailedToLoadAttributes});
-        EndUpdate(s_sFailedToLoadAttributes);
-        return;
-    }
-    // One probe per poll; its answer puts the mode to application for the next poll.
-    WriteInMode(Mode_e::ExpectingApplication, ConfigQuery());
-    const auto dwRemaining = static_cast<uint32_t>(std::max<qint64>(m_RecoveryDeadline.remainingTime(), 0));
-    StartUpdateTimer(UpdateState_e::Recovering, std::min<uint32_t>(s_dwRecoveryPoll, dwRemaining));
-}
-
-void GatewayDevice::EndUpdate(const QString& sFailure)
-{
-    m_pUpdateTimer->stop();
-    m_Image.Close();
-    m_UpdateState = UpdateState_e::Idle;
-    SetUpdateStatus(false, QVariant(), sFailure.isEmpty() ? QVariant() : QVariant(QStringList{sFailure}));
-}
-
-void GatewayDevice::SetUpdateStatus(bool fUpdating, const QVariant& progress, const QVariant& messages)
-{
-    const QSharedPointer<DeviceAttributes> pAttributes = GetAttributes();
-    pAttributes->SetValue(DeviceAttributes::Item::sUpdateProgress, progress);
-    pAttributes->SetValue(DeviceAttributes::Item::sIsUpdating, fUpdating);
-    pAttributes->SetValue(DeviceAttributes::Item::sUpdateMessages, messages);
 }
 
 } // namespace VRN::Zarn

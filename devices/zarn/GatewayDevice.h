@@ -3,18 +3,13 @@
 #include "core/GatewayDeviceAttributes.h"
 #include "devices/Device.h"
 #include "devices/zarn/GatewayDevicePayload.h"
-#include "devices/zarn/GatewayFwImage.h"
 #include "devices/zarn/TransactionCounter.h"
 
-#include <QDeadlineTimer>
 #include <QSharedPointer>
 
-#include <atomic>
 #include <functional>
 #include <memory>
 #include <mutex>
-
-class QTimer;
 
 namespace VRN
 {
@@ -24,23 +19,26 @@ class PacketController;
 namespace VRN::Zarn
 {
 
+class GatewayUpdateSession;
+
 // The transport-independent part of a ZARN gateway. It parses what the gateway sends with the
 // framing of the gateway's current operation mode, probes for and switches between the
 // application, terminal and bootloader modes, reads the gateway's values (metrics, terminal
 // registers, configuration), turns configuration requests into configuration sets, relays
-// transmitter frames both ways, and runs the firmware upload through the bootloader.
+// transmitter frames both ways, and hands its firmware upload to its GatewayUpdateSession.
 //
 // A subclass owns the transport: it writes packets, appends what it receives under
 // IncomingBufferLock and then calls ParseIncomingData, and calls GatewayDevice::Init once its
 // link is open.
 //
-// Init runs on a pool thread of the device controller. Probes, switches and reads wait for the
-// gateway in short nested event loops (500 ms at most each) on the device's thread; the long waits
-// of an update (acknowledgements, the pause after the last line, the gateway's return) run on a
-// timer, so none of them nests on the main thread.
+// Init runs on a pool thread of the device controller. Its probes, switches and reads wait for
+// the gateway in short nested event loops (500 ms at most each); the update session waits for
+// nothing in a nested loop: its steps are timers and the gateway's packets.
 class GatewayDevice : public Device
 {
     Q_OBJECT
+
+    friend class GatewayUpdateSession;
 
 public:
     using OperationMode_e = GatewayDevicePayload::OperationMode_e;
@@ -122,8 +120,9 @@ public:
     static constexpr uint32_t s_dwReplyPoll = 50;
     static constexpr uint32_t s_dwReplyTimeout = 500;
 
-    // The firmware upload's waits. The acknowledgement of a line may take the line's own time on
-    // the slowest bootloader link (38400 baud, 10 bits a byte) on top of the fixed time-out.
+    // The firmware upload's waits, per device. The acknowledgement of a line may take the line's
+    // own time on the slowest bootloader link (38400 baud, 10 bits a byte) on top of the fixed
+    // time-out.
     static constexpr uint32_t s_dwDefaultAckTimeout = 5000;
     static constexpr uint32_t s_dwBootloaderBytesPerSecond = 3840;
     static constexpr uint32_t s_dwDefaultRebootPause = 1000;
@@ -147,10 +146,10 @@ public:
     GatewayDevice(const QString& sId, QSharedPointer<PacketController> pPacketController);
     ~GatewayDevice() override;
 
-    // Test hook: shortens the waits of every later upload; SetUpdateTimings({}) restores the
-    // defaults. The application never calls it.
-    static void SetUpdateTimings(const UpdateTimings_t& timings);
-    static UpdateTimings_t GetUpdateTimings();
+    // The waits of this gateway's uploads; its controller gives them at creation.
+    void SetUpdateTimings(const UpdateTimings_t& timings);
+    UpdateTimings_t GetUpdateTimings() const;
+    GatewayUpdateSession& GetUpdateSession() const;
 
     // The USB description that identifies a gateway.
     static QString GetExpectedUsbDescription();
@@ -163,7 +162,6 @@ public Q_SLOTS:
     void SetConfig(const VRN::AttributeItem::ItemViewList_t& itemViewList) override;
     void ReadDevicePayload(VRN::DevicePayload::Ptr_t pPayload) override;
     void OnDisconnected() override;
-    void OnFirmwareUpdateCompleted() override;
 
 public:
     virtual void ParseMetricsReplyPayload(const QByteArray& payload);
@@ -191,7 +189,6 @@ public:
     BufferLock_t IncomingBufferLock();
     void UpdateFirmwareVersionAttribute();
     void UpdateBootloaderVersionAttribute();
-    void SendNextFwDataPacket();
 
     OperationMode_e GetOperationMode() const;
     AckCode_e GetLastBootloaderAck() const;
@@ -210,31 +207,42 @@ protected:
     void ReceiveFrom(const Connector& connector, const QString& sReadFailure);
 
 private:
-    enum class UpdateState_e
+    using Mode_e = OperationMode_e;
+
+    // One attempt of a switch between modes: a command written in the mode the gateway is
+    // leaving, a pause, then a probe written in the mode it is expected to enter.
+    struct ModeSwitchStep_t
     {
-        Idle,
-        // The gateway is being switched to its bootloader.
-        Starting,
-        // Lines go out, one per acknowledgement; the timer is the acknowledgement's time-out.
-        Uploading,
-        // The image is through; the completion signal is on its way.
-        Finishing,
-        // The gateway leaves its bootloader; the timer is the pause.
-        Rebooting,
-        // The timer polls for the gateway in application mode until the deadline.
-        Recovering,
+        Mode_e commandMode;
+        QByteArray command;
+        uint32_t dwPause;
+        Mode_e probeMode;
+        QByteArray probe;
+        uint32_t dwPoll;
     };
 
-    using Mode_e = OperationMode_e;
+    // A terminal register that a load of the values reads into a version part.
+    struct RegisterRead_t
+    {
+        Register_e reg;
+        const QString& sItem;
+        const QString& sSubItem;
+    };
 
     // Up to three attempts; after the last failure the mode is what it was before.
     bool Probe(const std::function<bool()>& attempt);
     // Up to three attempts; after the last failure the mode is found anew.
-    bool Switch(const QString& sFailure, const std::function<bool()>& attempt);
+    bool Switch(Mode_e target);
+    ModeSwitchStep_t SwitchStep(Mode_e target) const;
+    static const QString& SwitchFailure(Mode_e target);
+    static const QList<RegisterRead_t>& VersionRegisterReads();
     bool WaitForMode(Mode_e mode, uint32_t dwPoll);
     void FindOperationMode();
-    void WriteInMode(Mode_e mode, const QByteArray& packet);
+    bool WriteInMode(Mode_e mode, const QByteArray& packet);
     QByteArray ConfigQuery() const;
+    // The metrics reply has given the serial number and the firmware version.
+    bool HasApplicationAttributes() const;
+    void TakeApplicationAttributes();
 
     // Parses a copy of the receive buffer packet by packet from its start, then drops what the
     // parser has passed: one step takes the packet at or after the offset and handles it.
@@ -253,18 +261,6 @@ private:
     void UpdateBroadcastStopSupport();
     void ConsumeIncomingBytes(qsizetype nCount);
 
-    void StartUpdateTimer(UpdateState_e state, uint32_t dwMilliseconds);
-    void OnUpdateTimer();
-    void PollForApplicationMode();
-    void ClearVersionForReload();
-    void EndUpdate(const QString& sFailure);
-    void SetUpdateStatus(bool fUpdating, const QVariant& progress, const QVariant& messages);
-
-    static std::atomic<uint32_t> s_dwAckTimeout;
-    static std::atomic<uint32_t> s_dwRebootPause;
-    static std::atomic<uint32_t> s_dwRecoveryPoll;
-    static std::atomic<uint32_t> s_dwRecoveryTimeout;
-
     Mode_e m_OperationMode = Mode_e::None;
     AckCode_e m_LastBootloaderAck = AckCode_e::NotReceived;
     bool m_fTerminalModePossible = false;
@@ -274,12 +270,7 @@ private:
     std::recursive_mutex m_IncomingBufferMutex;
     QSharedPointer<PacketController> m_pPacketController;
     TransactionCounter::Ptr_t m_pSequenceCounter = TransactionCounter::Ptr_t::create();
-
-    GatewayFwImage m_Image;
-    UpdateState_e m_UpdateState = UpdateState_e::Idle;
-    QTimer* m_pUpdateTimer;
-    QDeadlineTimer m_RecoveryDeadline;
-    Mode_e m_ModeBeforeRecovery = Mode_e::None;
+    GatewayUpdateSession* m_pUpdateSession;
 };
 
 } // namespace VRN::Zarn

@@ -1,7 +1,5 @@
 #include "devices/zarn/GatewayFwImage.h"
 
-#include <algorithm>
-
 namespace VRN::Zarn
 {
 
@@ -9,7 +7,6 @@ namespace
 {
 
 constexpr char s_chLineFeed = '\n';
-constexpr quint64 s_qwFullProgress = 100;
 
 } // namespace
 
@@ -49,16 +46,9 @@ QByteArray GatewayFwImage::NextLine()
     return line;
 }
 
-quint32 GatewayFwImage::GetProgress() const
+qsizetype GatewayFwImage::GetSize() const
 {
-    if (m_Image.isEmpty())
-    {
-        return 0;
-    }
-    // 64 bits: the product overflows 32 bits from an image of 43 MB on.
-    const quint64 qwPercent =
-        static_cast<quint64>(m_nPosition) * s_qwFullProgress / static_cast<quint64>(m_Image.size());
-    return static_cast<quint32>(std::min(qwPercent, s_qwFullProgress));
+    return m_Image.size();
 }
 
 bool GatewayFwImage::IsSendable(const QByteArray& image)

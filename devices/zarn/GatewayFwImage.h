@@ -8,7 +8,7 @@ namespace VRN::Zarn
 
 // The "main" image of a gateway update in the form its bootloader takes it: text lines, each up
 // to and including its line feed, the last one possibly without. A carriage return before a line
-// feed stays part of the line. Tracks how much of the image has gone out.
+// feed stays part of the line.
 class GatewayFwImage
 {
 public:
@@ -21,10 +21,9 @@ public:
     void Close();
     bool IsOpen() const;
 
-    // The next line, counted as sent; empty at the end of the image.
+    // The next line; empty at the end of the image.
     QByteArray NextLine();
-    // Percent of the image's bytes sent so far, 0 to 100.
-    quint32 GetProgress() const;
+    qsizetype GetSize() const;
 
 private:
     static bool IsSendable(const QByteArray& image);

@@ -76,6 +76,8 @@ private:
     std::unique_ptr<ZarnGatewayStore> StartStore()
     {
         auto pStore = std::make_unique<ZarnGatewayStore>();
+        // Before any device is made: each takes its timings at creation.
+        pStore->GetDeviceController().dynamicCast<VRN::Zarn::GatewayController>()->SetUpdateTimings(s_testTimings);
         VRN::Test::PrepareFamilyStore(*pStore, m_pFolder->path());
         return pStore;
     }
@@ -97,17 +99,12 @@ private Q_SLOTS:
     {
         VRN_REQUIRE_PRIVATE_NETWORK();
         QStandardPaths::setTestModeEnabled(true);
-        VRN::Zarn::GatewayDevice::SetUpdateTimings(s_testTimings);
         registerQuickFluxQmlTypes();
         m_pEngine = std::make_unique<QQmlEngine>();
         QVERIFY(AppActionCreator::GetInstance().registerSignals(m_pEngine.get()));
     }
 
-    void cleanupTestCase()
-    {
-        VRN::Zarn::GatewayDevice::SetUpdateTimings({});
-        m_pEngine.reset();
-    }
+    void cleanupTestCase() { m_pEngine.reset(); }
 
     void init()
     {

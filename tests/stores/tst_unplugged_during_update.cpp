@@ -1,5 +1,6 @@
 #include "devices/serial/Crc16Device.h"
 #include "devices/zarn/ChargeDockController.h"
+#include "devices/zarn/GatewayController.h"
 #include "devices/zarn/GatewayDevice.h"
 #include "platform/quickflux/QuickFluxQmlTypes.h"
 #include "stores/AppActionCreator.h"
@@ -221,7 +222,6 @@ private Q_SLOTS:
 
     void cleanup()
     {
-        VRN::Zarn::GatewayDevice::SetUpdateTimings({});
         m_pRoot.reset();
     }
 
@@ -298,8 +298,8 @@ private Q_SLOTS:
 
     void GatewayUnpluggedDuringItsUploadLeavesNoUpdateBehind()
     {
-        VRN::Zarn::GatewayDevice::SetUpdateTimings(s_gatewayTimings);
         VRN::ZarnGatewayStore store;
+        store.GetDeviceController().dynamicCast<VRN::Zarn::GatewayController>()->SetUpdateTimings(s_gatewayTimings);
         VRN::Test::PrepareFamilyStore(store, m_pFolder->path());
         const QString sPackage = VRN::Test::LoadGatewayPackages(store.GetPacketController(), m_pFolder->path(),
                                                                 {{s_sGatewayVersion, s_gatewayImage}})

@@ -5,10 +5,12 @@
 namespace VRN::Test
 {
 
-UsbGatewayRig::UsbGatewayRig(const PacketController::Ptr_t& pPackages, const UsbGatewayEmulator::Identity_t& identity)
+UsbGatewayRig::UsbGatewayRig(const PacketController::Ptr_t& pPackages, const UsbGatewayEmulator::Identity_t& identity,
+                             const Zarn::GatewayDevice::UpdateTimings_t& timings)
     : m_pEmulator(std::make_unique<UsbGatewayEmulator>(m_Root, identity))
     , m_pDevice(QSharedPointer<Zarn::UsbGatewayDevice>::create(MakeGatewayConnector(*m_pEmulator), pPackages))
 {
+    m_pDevice->SetUpdateTimings(timings);
 }
 
 UsbGatewayRig::~UsbGatewayRig()

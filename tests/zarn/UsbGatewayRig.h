@@ -11,13 +11,14 @@ namespace VRN::Test
 {
 
 // An emulated gateway on a virtual USB root of its own, and the USB gateway device on its port,
-// made the way the gateway controller makes it. The device is closed and goes before the
+// made the way the gateway controller makes it, with the update timings given. The device is closed and goes before the
 // emulator, the emulator before the root.
 class UsbGatewayRig
 {
 public:
     explicit UsbGatewayRig(const PacketController::Ptr_t& pPackages,
-                           const UsbGatewayEmulator::Identity_t& identity = {});
+                           const UsbGatewayEmulator::Identity_t& identity = {},
+                           const Zarn::GatewayDevice::UpdateTimings_t& timings = {});
     ~UsbGatewayRig();
     UsbGatewayRig(const UsbGatewayRig&) = delete;
     UsbGatewayRig& operator=(const UsbGatewayRig&) = delete;

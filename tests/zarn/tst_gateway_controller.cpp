@@ -613,14 +613,22 @@ private Q_SLOTS:
         emulator.SetSilent(silent);
         MessageCapture capture;
         Rig_t rig;
+        // The controller's own update timings, given to the gateways it makes.
+        rig.controller.SetUpdateTimings({1234, 56, 78, 9012});
         QSignalSpy found(ScannerOf(rig.controller, "VRN::UsbScanner"), &VRN::Scanner::ConnectorFound);
 
         if (outcome == "gateway")
         {
             QTRY_COMPARE(rig.added.count(), 1);
             QVERIFY(SameAs(rig.added.at(0), "12345"));
-            QVERIFY(rig.controller.GetDevice("12345").dynamicCast<VRN::Zarn::UsbGatewayDevice>());
-            QCOMPARE(rig.controller.GetDevice("12345")->GetConnectorId(), emulator.ConnectorId());
+            const auto pDevice = rig.controller.GetDevice("12345").dynamicCast<VRN::Zarn::UsbGatewayDevice>();
+            QVERIFY(pDevice);
+            QCOMPARE(pDevice->GetConnectorId(), emulator.ConnectorId());
+            const VRN::Zarn::GatewayDevice::UpdateTimings_t timings = pDevice->GetUpdateTimings();
+            QCOMPARE(timings.dwAckTimeout, 1234u);
+            QCOMPARE(timings.dwRebootPause, 56u);
+            QCOMPARE(timings.dwRecoveryPoll, 78u);
+            QCOMPARE(timings.dwRecoveryTimeout, 9012u);
         }
         else if (outcome == "retried")
         {

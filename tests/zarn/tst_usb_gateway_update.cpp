@@ -1,3 +1,4 @@
+#include "devices/zarn/GatewayUpdateSession.h"
 #include "devices/zarn/UsbGatewayDevice.h"
 #include "firmware/ZarnGatewayFwPacket.h"
 #include "tests/firmware/FirmwareTestKit.h"
@@ -13,6 +14,7 @@
 
 using VRN::Test::UsbGatewayEmulator;
 using VRN::Zarn::GatewayDevice;
+using VRN::Zarn::GatewayUpdateSession;
 using Item = VRN::Zarn::GatewayDevice::Attributes::Item;
 using DeviceItem = VRN::DeviceAttributes::Item;
 using Mode_e = VRN::Zarn::GatewayDevice::OperationMode_e;
@@ -57,7 +59,7 @@ private:
     void Start(UsbGatewayEmulator::Mode_e mode = UsbGatewayEmulator::Mode_e::Application,
                const QByteArray& image = s_image)
     {
-        m_pRig = std::make_unique<VRN::Test::UsbGatewayRig>(m_pPackages);
+        m_pRig = std::make_unique<VRN::Test::UsbGatewayRig>(m_pPackages, UsbGatewayEmulator::Identity_t{}, s_testTimings);
         QVERIFY(m_pRig->IsValid());
         Emulator().SetMode(mode);
         Emulator().ExpectImage(image);
@@ -90,11 +92,71 @@ private:
         QCOMPARE(Device()->GetValue(DeviceItem::sUpdateMessages), messages);
     }
 
+    // The emulated gateway misbehaves as named, in the update that follows.
+    void InjectFault(const QString& sFault)
+    {
+        if (sFault == "no ack")
+        {
+            Emulator().NoAckFromLine(2);
+        }
+        else if (sFault == "corrupt ack")
+        {
+            Emulator().CorruptAckAtLine(2);
+        }
+        else if (sFault == "bad ack")
+        {
+            Emulator().BadAckAtLine(2, 'E');
+        }
+        else if (sFault == "unplug")
+        {
+            Emulator().UnplugAtLine(2);
+        }
+        else if (sFault == "late")
+        {
+            // Back well after the return wait and the bootloader check that ends it.
+            Emulator().SetRebootTime(int(s_testTimings.dwRecoveryTimeout) * 2);
+        }
+        else if (sFault == "switch ignored")
+        {
+            Emulator().IgnoreBootloaderSwitch(true);
+        }
+        else if (sFault == "stays in bootloader")
+        {
+            Emulator().StayInBootloader(true);
+        }
+    }
+
+    // The gateway is healthy again: a late one is back in its application first.
+    void HealFault(const QString& sFault)
+    {
+        Emulator().NoAckFromLine(0);
+        Emulator().IgnoreBootloaderSwitch(false);
+        Emulator().StayInBootloader(false);
+        if (sFault == "late")
+        {
+            QTRY_COMPARE_WITH_TIMEOUT(Emulator().Reboots(), 1, int(s_testTimings.dwRecoveryTimeout) * 4);
+            Emulator().SetRebootTime(50);
+        }
+    }
+
+    static void AddFailureRows()
+    {
+        QTest::addColumn<QString>("fault");
+        QTest::addColumn<int>("lines");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("no ack") << "no ack" << 2 << GatewayDevice::s_sNoBootloaderAck;
+        QTest::newRow("corrupt ack") << "corrupt ack" << 2 << GatewayDevice::s_sNoBootloaderAck;
+        QTest::newRow("bad ack") << "bad ack" << 2 << GatewayDevice::s_sBadBootloaderAck;
+        QTest::newRow("not back in time") << "late" << 3 << GatewayDevice::s_sFailedToLoadAttributes;
+        QTest::newRow("stays in its bootloader") << "stays in bootloader" << 3
+                                                 << GatewayDevice::s_sFailedToLoadAttributes;
+        QTest::newRow("switch ignored") << "switch ignored" << 0 << GatewayDevice::s_sFailedToSetBootloaderMode;
+    }
+
 private Q_SLOTS:
     void initTestCase()
     {
         QStandardPaths::setTestModeEnabled(true);
-        GatewayDevice::SetUpdateTimings(s_testTimings);
         m_pPackages = VRN::Test::MakeFamilyController(VRN::ZarnGatewayFwPacket::Attributes::Item::Family::sZarnGateway);
         m_PackageIds = VRN::Test::LoadGatewayPackages(
             m_pPackages, m_Folder.path(),
@@ -103,8 +165,6 @@ private Q_SLOTS:
              {s_sOpenEndVersion, s_openEndImage}});
         QCOMPARE(m_PackageIds.size(), 3);
     }
-
-    void cleanupTestCase() { GatewayDevice::SetUpdateTimings({}); }
 
     void cleanup() { m_pRig.reset(); }
 
@@ -133,11 +193,28 @@ private Q_SLOTS:
         Emulator().SetRebootTime(rebootTime);
         const qsizetype nBefore = Emulator().HostPackets().size();
         const QString sPackageId = m_PackageIds.value(package);
+        QSignalSpy states(&Device()->GetUpdateSession(), &GatewayUpdateSession::StateChanged);
+        QVariant transferRate;
+        connect(&Device()->GetUpdateSession(), &GatewayUpdateSession::StateChanged, this,
+                [&](GatewayUpdateSession::State_e state) {
+                    if (state == GatewayUpdateSession::State_e::Transferring)
+                    {
+                        transferRate = Device()->GetConnectorValue(VRN::UsbConnector::Attributes::Item::sBaudRate);
+                    }
+                });
         QVERIFY(Device()->RequestFirmwareUpdate(sPackageId));
         QVERIFY(Device()->IsUpdating());
-        QCOMPARE(Device()->GetConnectorValue(VRN::UsbConnector::Attributes::Item::sBaudRate), QVariant(38400u));
         QVERIFY(!Device()->RequestFirmwareUpdate(sPackageId));
         QTRY_VERIFY_WITH_TIMEOUT(!Device()->IsUpdating(), 10000);
+        QCOMPARE(transferRate, QVariant(38400u));
+        QList<GatewayUpdateSession::State_e> passed;
+        for (const QList<QVariant>& arguments : states)
+        {
+            passed.append(arguments.at(0).value<GatewayUpdateSession::State_e>());
+        }
+        using State_e = GatewayUpdateSession::State_e;
+        QCOMPARE(passed, (QList<State_e>{State_e::SwitchingToBootloader, State_e::Transferring, State_e::Pausing,
+                                         State_e::WaitingForReturn, State_e::Ended}));
 
         const QList<UsbGatewayEmulator::HostPacket_t> packets = Emulator().HostPackets().mid(nBefore);
         QVERIFY(packets.size() > 5);
@@ -187,57 +264,94 @@ private Q_SLOTS:
 
     void FailedUploadEndsWithItsReason_data()
     {
-        QTest::addColumn<QString>("fault");
-        QTest::addColumn<int>("lines");
-        QTest::addColumn<QString>("reason");
-        QTest::newRow("no ack") << "no ack" << 2 << GatewayDevice::s_sNoBootloaderAck;
-        QTest::newRow("corrupt ack") << "corrupt ack" << 2 << GatewayDevice::s_sNoBootloaderAck;
+        AddFailureRows();
         QTest::newRow("unplugged") << "unplug" << 2 << GatewayDevice::s_sDisconnectedDuringUpdate;
-        QTest::newRow("not back in time") << "late" << 3 << GatewayDevice::s_sFailedToLoadAttributes;
         QTest::newRow("link reported lost") << "link lost" << 1 << GatewayDevice::s_sDisconnectedDuringUpdate;
     }
 
+    // Each failure ends the session once, with its reason shown and logged once.
     void FailedUploadEndsWithItsReason()
     {
         QFETCH(QString, fault);
         QFETCH(int, lines);
         QFETCH(QString, reason);
         Start();
-        if (fault == "no ack")
-        {
-            Emulator().NoAckFromLine(2);
-        }
-        else if (fault == "corrupt ack")
-        {
-            Emulator().CorruptAckAtLine(2);
-        }
-        else if (fault == "unplug")
-        {
-            Emulator().UnplugAtLine(2);
-        }
-        else if (fault == "late")
-        {
-            Emulator().SetRebootTime(int(s_testTimings.dwRecoveryTimeout) * 3);
-        }
+        InjectFault(fault);
         MessageCapture capture;
         QSignalSpy disconnected(Device().data(), &VRN::Device::Disconnected);
-        QVERIFY(Device()->RequestFirmwareUpdate(PackageId()));
+        GatewayUpdateSession& session = Device()->GetUpdateSession();
+        QSignalSpy ended(&session, &GatewayUpdateSession::Ended);
         if (fault == "link lost")
         {
-            // As the USB layer reports a write that no longer makes progress.
-            Q_EMIT Device()->GetConnector()->Disconnected();
-            QCOMPARE(disconnected.count(), 1);
+            // As the USB layer reports a write that no longer makes progress, once the first line
+            // is out.
+            connect(&session, &GatewayUpdateSession::StateChanged, this,
+                    [this](GatewayUpdateSession::State_e state) {
+                        if (state == GatewayUpdateSession::State_e::Transferring)
+                        {
+                            Q_EMIT Device()->GetConnector()->Disconnected();
+                        }
+                    },
+                    Qt::QueuedConnection);
         }
+        QVERIFY(Device()->RequestFirmwareUpdate(PackageId()));
         QTRY_VERIFY_WITH_TIMEOUT(!Device()->IsUpdating(), 10000);
+        QCOMPARE(disconnected.count(), fault == "link lost" ? 1 : 0);
         QTRY_COMPARE(Lines().size(), lines);
         VerifyEndedWith(QStringList{reason});
+        // Nothing is left to end it again.
+        QTRY_VERIFY(!session.IsTimerRunning());
+        QCOMPARE(session.GetState(), GatewayUpdateSession::State_e::Ended);
+        QCOMPARE(ended.count(), 1);
+        QCOMPARE(ended.at(0).at(0).value<GatewayUpdateSession::Outcome_e>(), GatewayUpdateSession::Outcome_e::Failed);
         // The wait for the gateway's return names no device.
         QStringList warning{reason};
-        if (fault != "late")
+        if (reason != GatewayDevice::s_sFailedToLoadAttributes)
         {
             warning << QStringLiteral("12345");
         }
         QCOMPARE(capture.Logged(MessageCapture::Warning, warning), 1);
+    }
+
+    void RetryAfterAFailedUpdateGoesOutAtTheRateOfEachMode_data() { AddFailureRows(); }
+
+    // A gateway given up after its return wait once stayed believed in its bootloader while the
+    // link ran at the application's rate, and every later line was lost.
+    void RetryAfterAFailedUpdateGoesOutAtTheRateOfEachMode()
+    {
+        QFETCH(QString, fault);
+        QFETCH(QString, reason);
+        Start();
+        InjectFault(fault);
+        Device()->RequestFirmwareUpdate(PackageId());
+        QTRY_VERIFY_WITH_TIMEOUT(!Device()->IsUpdating(), 10000);
+        VerifyEndedWith(QStringList{reason});
+        HealFault(fault);
+
+        const quint64 qwDropped = Emulator().DroppedBytes();
+        const qsizetype nBefore = Emulator().HostPackets().size();
+        const int nReboots = Emulator().Reboots();
+        QSignalSpy ended(&Device()->GetUpdateSession(), &GatewayUpdateSession::Ended);
+        QVERIFY(Device()->RequestFirmwareUpdate(PackageId()));
+        QTRY_VERIFY_WITH_TIMEOUT(!Device()->IsUpdating(), 10000);
+        VerifyEndedWith(QVariant());
+        QCOMPARE(ended.count(), 1);
+        QCOMPARE(ended.at(0).at(0).value<GatewayUpdateSession::Outcome_e>(),
+                 GatewayUpdateSession::Outcome_e::Succeeded);
+        QCOMPARE(Emulator().DroppedBytes(), qwDropped);
+        QCOMPARE(Emulator().Failure(), QString());
+        QCOMPARE(Emulator().Reboots(), nReboots + 1);
+        QList<QByteArray> lines;
+        for (const UsbGatewayEmulator::HostPacket_t& packet : Emulator().HostPackets().mid(nBefore))
+        {
+            if (packet.kind == Kind_e::BootloaderLine)
+            {
+                lines.append(packet.bytes);
+            }
+        }
+        QCOMPARE(lines, (QList<QByteArray>{"\x02LINE-0001\n", "\x02LINE-0002\n", "\x02LINE-0003\n"}));
+        QCOMPARE(m_pRig->Value(DeviceItem::sFirmwareVersion), s_sNewVersion);
+        QCOMPARE(Device()->GetOperationMode(), Mode_e::Application);
     }
 
     void ImageThatCannotBeSentLeavesTheGatewayAlone_data()
@@ -270,7 +384,9 @@ private Q_SLOTS:
         Start();
         Emulator().IgnoreBootloaderSwitch(true);
         MessageCapture capture;
-        QVERIFY(!Device()->RequestFirmwareUpdate(PackageId()));
+        // The switch runs on the session's timers: the request only starts it.
+        QVERIFY(Device()->RequestFirmwareUpdate(PackageId()));
+        QTRY_VERIFY_WITH_TIMEOUT(!Device()->IsUpdating(), 10000);
         QCOMPARE(capture.Logged(MessageCapture::Warning, {GatewayDevice::s_sFailedToSetBootloaderMode, "12345"}), 1);
         VerifyEndedWith(QStringList{GatewayDevice::s_sFailedToSetBootloaderMode});
         QCOMPARE(Device()->GetOperationMode(), Mode_e::Application);
@@ -280,7 +396,7 @@ private Q_SLOTS:
     void GatewayWithoutPackagesIsNotUpdated()
     {
         UsbGatewayEmulator::Identity_t identity;
-        m_pRig = std::make_unique<VRN::Test::UsbGatewayRig>(VRN::PacketController::Ptr_t(), identity);
+        m_pRig = std::make_unique<VRN::Test::UsbGatewayRig>(VRN::PacketController::Ptr_t(), identity, s_testTimings);
         QVERIFY(Device()->Init());
         MessageCapture capture;
         QVERIFY(!Device()->RequestFirmwareUpdate(PackageId()));

@@ -42,12 +42,12 @@ private Q_SLOTS:
         const QMap<QString, QString> ids =
             VRN::Test::LoadGatewayPackages(pPackages, folder.path(), {{s_sVersion, s_image}});
         QCOMPARE(ids.size(), 1);
-        const auto timings = GatewayDevice::GetUpdateTimings();
-        QCOMPARE(timings.dwRecoveryTimeout, GatewayDevice::s_dwDefaultRecoveryTimeout);
-        QCOMPARE(timings.dwRecoveryPoll, GatewayDevice::s_dwDefaultRecoveryPoll);
 
         VRN::Test::UsbGatewayRig rig(pPackages);
         QVERIFY(rig.IsValid());
+        const auto timings = rig.Device()->GetUpdateTimings();
+        QCOMPARE(timings.dwRecoveryTimeout, GatewayDevice::s_dwDefaultRecoveryTimeout);
+        QCOMPARE(timings.dwRecoveryPoll, GatewayDevice::s_dwDefaultRecoveryPoll);
         rig.Emulator().ExpectImage(s_image);
         rig.Emulator().StayInBootloader(true);
         const QSharedPointer<VRN::Zarn::UsbGatewayDevice>& pDevice = rig.Device();
