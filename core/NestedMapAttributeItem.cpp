@@ -91,19 +91,24 @@ AttributeItem::SubItemMap_t NestedMapAttributeItem::GetSubItemMap(const QString&
 
 QString NestedMapAttributeItem::GetId() const
 {
-    const MapAttributeItem::Ptr_t pId = m_Items.value(MapAttributeItem::Item::sId).objectCast<MapAttributeItem>();
-    return pId.isNull() ? QString() : pId->GetValue().toString();
+    return m_pIdItem.isNull() ? QString() : m_pIdItem->GetValue().toString();
 }
 
 QString NestedMapAttributeItem::SetId(const QString& sId)
 {
-    const MapAttributeItem::Ptr_t pId = m_Items.value(MapAttributeItem::Item::sId).objectCast<MapAttributeItem>();
-    if (pId.isNull())
+    if (m_pIdItem.isNull())
     {
         return QString();
     }
     bool bChanged = false;
-    return pId->SetValue(sId, false, bChanged).toString();
+    return m_pIdItem->SetValue(sId, false, bChanged).toString();
+}
+
+// Ids are read with every frame a device handles: the "id" child is held instead of being looked
+// up among the map's children each time.
+void NestedMapAttributeItem::HoldIdItem()
+{
+    m_pIdItem = m_Items.value(MapAttributeItem::Item::sId).objectCast<MapAttributeItem>();
 }
 
 void NestedMapAttributeItem::NotifyIdChanged()
@@ -181,6 +186,7 @@ bool NestedMapAttributeItem::AddChild(const QString& sName, const AttributeItem:
     pChild->AttachToOwner(this);
     if (sName == MapAttributeItem::Item::sId)
     {
+        HoldIdItem();
         NotifyIdChanged();
     }
     return true;
@@ -212,6 +218,7 @@ bool NestedMapAttributeItem::RemoveItem(const QString& sName)
     ReleaseChild(pChild);
     if (sName == MapAttributeItem::Item::sId)
     {
+        HoldIdItem();
         NotifyIdChanged();
     }
     return true;
@@ -237,6 +244,7 @@ void NestedMapAttributeItem::Update(const QVariantMap& raw, bool bClear)
         {
             ReleaseChild(pChild);
         }
+        HoldIdItem();
         NotifyIdChanged();
     }
     for (auto it = raw.cbegin(); it != raw.cend(); ++it)

@@ -68,8 +68,10 @@ private:
     bool AddChild(const QString& sName, const AttributeItem::Ptr_t& pChild, const QString& sExistsMessage);
     void ReleaseChild(const AttributeItem::Ptr_t& pChild);
     void MergeRawEntry(const QString& sName, const QVariant& value);
+    void HoldIdItem();
 
     QMap<QString, AttributeItem::Ptr_t> m_Items;
+    MapAttributeItem::Ptr_t m_pIdItem;
 };
 
 } // namespace VRN

@@ -413,7 +413,7 @@ void ChargeDockDevice::ApplyBayHeartbeat(const QByteArray& record)
     static const QList<qsizetype> s_ConfigPositions = BayPositions(s_BayConfig);
     static const QList<qsizetype> s_StatusPositions = BayPositions(s_BayStatus);
     const QVariantList values = ChargeDockHeartbeatValues::BayValues(heartbeat);
-    const QVariant now = QDateTime::currentDateTime();
+    const QVariant now = QDateTime::currentDateTimeUtc();
     BayItems_t& items = BayItemsOf(heartbeat);
 
     ItemViewList_t changes = items.properties.SetValues(PickBayValues(s_PropertyPositions, values, now));

@@ -263,6 +263,7 @@ struct TransmitterDevice::HeartbeatItems_t
           constraints(pTree, {}, ConstraintItems()),
           config(pTree, {}, ConfigItems()),
           status(pTree, {}, StatusItems()),
+          maxRssi(pTree, {}, {Item::sMaxRssi, Item::sMaxRssiGatewayId, Item::sMaxRssiGatewayRfChannel}),
           propertyPositions(HeartbeatPositions(properties.GetNames())),
           configPositions(HeartbeatPositions(config.GetNames())),
           statusPositions(HeartbeatPositions(status.GetNames()))
@@ -278,6 +279,7 @@ struct TransmitterDevice::HeartbeatItems_t
     ResolvedItems constraints;
     ResolvedItems config;
     ResolvedItems status;
+    ResolvedItems maxRssi;
     const QList<qsizetype> propertyPositions;
     const QList<qsizetype> configPositions;
     const QList<qsizetype> statusPositions;
@@ -306,7 +308,6 @@ TransmitterDevice::TransmitterDevice(const QSharedPointer<DummyConnector>& pConn
     // The timer decides whether the transmitter is still in range: a coarse timer may end it 5 %
     // early.
     m_pInRangeTimer->setTimerType(Qt::PreciseTimer);
-    m_pInRangeTimer->setInterval(static_cast<int>(m_Timeouts.dwRange));
     connect(m_pInRangeTimer.data(), &QTimer::timeout, this, &TransmitterDevice::OnOutOfRange);
     GetAttributes()->SetRequestTimeout(m_Timeouts.dwRequest);
 }
@@ -396,20 +397,15 @@ void TransmitterDevice::ReadDevicePayload(DevicePayload::Ptr_t pPayload)
 
 void TransmitterDevice::UpdateRssi(const QString& sGatewayId, qint8 nRssi, quint8 byRfChannel)
 {
-    const QSharedPointer<DeviceAttributes> pAttributes = GetAttributes();
-    const QDateTime now = QDateTime::currentDateTime();
-    const NestedItems_t path{{Item::sRssiList, sGatewayId}};
-    if (!pAttributes->Contains(path))
+    // Ages are measured in UTC: a local date-time looks the time zone up again at every comparison.
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    const MapListAttributeItem::Ptr_t pList = GetAttributes()->GetMapList(Item::sRssiList);
+    const MapListAttributeItem::NestedMapPtr_t pGatewayEntry = RssiEntry(*pList, sGatewayId);
+    if (!pGatewayEntry.isNull())
     {
-        pAttributes->AddStatus(path, RssiMap::sRssi, AttributeItem::SignedInteger);
-        pAttributes->AddStatus(path, RssiMap::sTimestamp, AttributeItem::Variant);
-        pAttributes->AddStatus(path, RssiMap::sRfChannel, AttributeItem::UnsignedInteger);
+        WriteRssiEntry(*pGatewayEntry, {nRssi, now, byRfChannel});
     }
-    pAttributes->SetValues({ItemView_t(path, RssiMap::sRssi, nRssi), ItemView_t(path, RssiMap::sTimestamp, now),
-                            ItemView_t(path, RssiMap::sRfChannel, byRfChannel)},
-                           false);
 
-    const MapListAttributeItem::Ptr_t pList = pAttributes->GetMapList(Item::sRssiList);
     const qint64 nMaxAge = m_Timeouts.dwRange;
     int nBestRssi = s_nLowestRssi;
     QString sBestGatewayId;
@@ -435,8 +431,43 @@ void TransmitterDevice::UpdateRssi(const QString& sGatewayId, qint8 nRssi, quint
     {
         pList->RemoveNestedMap(sId);
     }
-    pAttributes->SetValues({ItemView_t(Item::sMaxRssi, nBestRssi), ItemView_t(Item::sMaxRssiGatewayId, sBestGatewayId),
-                            ItemView_t(Item::sMaxRssiGatewayRfChannel, uBestRfChannel)});
+    const ItemViewList_t changed = m_pHeartbeatItems->maxRssi.SetValues({nBestRssi, sBestGatewayId, uBestRfChannel});
+    if (!changed.isEmpty())
+    {
+        Q_EMIT GetAttributes()->AttributesUpdated(GetAttributes()->GetId(), changed);
+    }
+}
+
+// The gateway's entry of "rssiList", made with its first relay.
+MapListAttributeItem::NestedMapPtr_t TransmitterDevice::RssiEntry(const MapListAttributeItem& list,
+                                                                  const QString& sGatewayId)
+{
+    const MapListAttributeItem::NestedMapPtr_t pEntry = list.GetNestedMap(sGatewayId);
+    if (!pEntry.isNull())
+    {
+        return pEntry;
+    }
+    const NestedItems_t path{{Item::sRssiList, sGatewayId}};
+    const QSharedPointer<DeviceAttributes> pAttributes = GetAttributes();
+    pAttributes->AddStatus(path, RssiMap::sRssi, AttributeItem::SignedInteger);
+    pAttributes->AddStatus(path, RssiMap::sTimestamp, AttributeItem::Variant);
+    pAttributes->AddStatus(path, RssiMap::sRfChannel, AttributeItem::UnsignedInteger);
+    return list.GetNestedMap(sGatewayId);
+}
+
+// A gateway relays every frame: its entry is written in place, without looking the path up.
+void TransmitterDevice::WriteRssiEntry(const NestedMapAttributeItem& entry, const QVariantList& values)
+{
+    static const QStringList s_Names{RssiMap::sRssi, RssiMap::sTimestamp, RssiMap::sRfChannel};
+    for (qsizetype i = 0; i < s_Names.size(); ++i)
+    {
+        const MapAttributeItem::Ptr_t pItem = entry.GetMapItem(s_Names.at(i));
+        bool bChanged = false;
+        if (!pItem.isNull())
+        {
+            pItem->SetValue(values.at(i), false, bChanged);
+        }
+    }
 }
 
 // ---- Heartbeats -----------------------------------------------------------------------------
@@ -450,7 +481,7 @@ void TransmitterDevice::ParseHeartbeatPayload(const QByteArray& payload, quint16
         Utils::LogDebug({s_sUnsupportedProduct, GetId(), QString::number(byProductId)});
         return;
     }
-    m_pInRangeTimer->start();
+    KeepInRange();
     if (!AcceptsHeartbeatCounter(heartbeat.wHeartbeatCounter))
     {
         return;
@@ -538,14 +569,31 @@ AttributeItem::ItemViewList_t TransmitterDevice::UpdateStatus(const HeartbeatVal
 {
     HeartbeatItems_t& items = *m_pHeartbeatItems;
     ResolvedItems::Values_t statusValues = Pick(items.statusPositions, values);
-    statusValues[items.nLastHeartbeat] = QDateTime::currentDateTime();
+    statusValues[items.nLastHeartbeat] = QDateTime::currentDateTimeUtc();
     statusValues[items.nInControlRange] = true;
     statusValues[items.nInMonitorRange] = true;
     return items.status.SetValues(statusValues);
 }
 
+// Every relay of every gateway counts: the time is noted, and the timer, armed once, checks it
+// when it ends, instead of being restarted with each frame.
+void TransmitterDevice::KeepInRange()
+{
+    m_LastHeard.start();
+    if (!m_pInRangeTimer->isActive())
+    {
+        m_pInRangeTimer->start(static_cast<int>(m_Timeouts.dwRange));
+    }
+}
+
 void TransmitterDevice::OnOutOfRange()
 {
+    const qint64 nRemainingMs = static_cast<qint64>(m_Timeouts.dwRange) - m_LastHeard.elapsed();
+    if (nRemainingMs > 0)
+    {
+        m_pInRangeTimer->start(static_cast<int>(nRemainingMs));
+        return;
+    }
     GetAttributes()->SetValue(Item::sInControlRange, false);
     GetAttributes()->SetValue(Item::sInMonitorRange, false);
 }

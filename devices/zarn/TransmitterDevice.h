@@ -1,12 +1,14 @@
 #pragma once
 
 #include "core/MapAttributeItem.h"
+#include "core/MapListAttributeItem.h"
 #include "core/TransmitterDeviceAttributes.h"
 #include "devices/Device.h"
 #include "devices/DummyConnector.h"
 #include "devices/zarn/TransactionCounter.h"
 #include "devices/zarn/TransmitterDevicePayload.h"
 
+#include <QElapsedTimer>
 #include <QSharedPointer>
 
 #include <cstdint>
@@ -127,7 +129,11 @@ private:
 
     using HeartbeatValues_t = QList<std::optional<QVariant>>;
 
+    void KeepInRange();
     void UpdateRssi(const QString& sGatewayId, qint8 nRssi, quint8 byRfChannel);
+    MapListAttributeItem::NestedMapPtr_t RssiEntry(const MapListAttributeItem& list, const QString& sGatewayId);
+    // Rssi, time and radio channel, in that order.
+    static void WriteRssiEntry(const NestedMapAttributeItem& entry, const QVariantList& values);
     void ParseHeartbeatPayload(const QByteArray& payload, quint16 wLinkId, bool bSecured);
     bool AcceptsHeartbeatCounter(quint16 wCounter) const;
     AttributeItem::ItemViewList_t UpdateProperties(const Heartbeat_t& heartbeat, const HeartbeatValues_t& values,
@@ -158,6 +164,7 @@ private:
     const TransactionCounter::Ptr_t m_pTransactionCounter;
     quint16 m_wLastHeartbeatCounter;
     QSharedPointer<QTimer> m_pInRangeTimer;
+    QElapsedTimer m_LastHeard;
     // The items a heartbeat writes, looked up in the tree once.
     struct HeartbeatItems_t;
     std::unique_ptr<HeartbeatItems_t> m_pHeartbeatItems;
