@@ -71,7 +71,8 @@ Watched_t Dock(uint32_t dwTimeout)
 
 // Regression: the transmitter's in-range timer and the dock's heartbeat watchdog ran on coarse
 // timers, which may end up to 5 % early: a transmitter was taken out of range 9.56 s after its last
-// heartbeat. A time-out that decides whether a device is there holds its length.
+// heartbeat. A time-out that decides whether a device is there holds its length, counted from the
+// last heartbeat.
 class PresenceTimeoutsTest : public QObject
 {
     Q_OBJECT
@@ -83,11 +84,18 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("watched");
         QTest::addColumn<uint>("timeout");
+        QTest::addColumn<bool>("bHeardAgain");
         for (const QString& sWatched : {s_sTransmitter, s_sDock})
         {
             for (const uint uTimeout : {200u, 500u, 1000u, 1500u})
             {
-                QTest::addRow("%s, %u ms", qPrintable(sWatched), uTimeout) << sWatched << uTimeout;
+                QTest::addRow("%s, %u ms", qPrintable(sWatched), uTimeout) << sWatched << uTimeout << false;
+            }
+            // A heartbeat halfway through the time-out counts it again from there.
+            for (const uint uTimeout : {500u, 1500u})
+            {
+                QTest::addRow("%s, %u ms, heard again halfway", qPrintable(sWatched), uTimeout)
+                    << sWatched << uTimeout << true;
             }
         }
     }
@@ -96,6 +104,7 @@ private Q_SLOTS:
     {
         QFETCH(QString, watched);
         QFETCH(uint, timeout);
+        QFETCH(bool, bHeardAgain);
         RelayedFrameSource source;
         const Watched_t device = watched == s_sTransmitter ? Transmitter(timeout, source) : Dock(timeout);
         // The moment the device was seen gone, on a clock started after its time-out was: it reads
@@ -112,6 +121,12 @@ private Q_SLOTS:
         });
 
         device.refresh();
+        if (bHeardAgain)
+        {
+            QTest::qWait(static_cast<int>(timeout / 2));
+            QVERIFY(device.isPresent());
+            device.refresh();
+        }
         clock.start();
         QVERIFY(device.isPresent());
         probe.start();
