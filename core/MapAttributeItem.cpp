@@ -455,6 +455,7 @@ QVariant MapAttributeItem::SetValue(const QVariant& value, bool bEmit, bool& bCh
     {
         return previous;
     }
+    ++m_nRevision;
     NotifyOwnerOfIdChange(SubItem::sValue);
     const QVariant stored = it.value();
     // A flag of this call alone: the caller's flag may already be set by earlier calls.
@@ -473,6 +474,11 @@ QVariant MapAttributeItem::SetValue(const QVariant& value, bool bEmit, bool& bCh
         EmitUpdated();
     }
     return stored;
+}
+
+quint64 MapAttributeItem::GetRevision() const
+{
+    return m_nRevision;
 }
 
 QVariant MapAttributeItem::SetRequestedValue(const QVariant& value)
@@ -525,6 +531,7 @@ void MapAttributeItem::OnRequestTimeout()
 
 void MapAttributeItem::RefreshCachedSubItems()
 {
+    ++m_nRevision;
     m_dwValueType = m_SubItems.value(SubItem::sValueType).toUInt();
     m_fConfig = m_SubItems.value(SubItem::sAttributeType).toString() == Item::AttributeType::sConfig;
     m_fRequestPending = !m_SubItems.value(SubItem::sRequestedValue).isNull();
@@ -540,6 +547,7 @@ void MapAttributeItem::RefreshCachedSubItems(const QString& sSubItem)
     static const QStringList s_CachedSubItems{SubItem::sValueType, SubItem::sAttributeType,
                                               SubItem::sRequestedValue, SubItem::sLengthMax,
                                               SubItem::sValueMax, SubItem::sValueMin, SubItem::sValueStep};
+    ++m_nRevision;
     if (s_CachedSubItems.contains(sSubItem))
     {
         RefreshCachedSubItems();

@@ -89,6 +89,9 @@ public:
     QVariant SetValue(const QVariant& value, bool bEmit, bool& bChanged);
     QVariant SetRequestedValue(const QVariant& value);
     QVariant SetRequestedValue(const QVariant& value, bool bEmit, bool& bChanged);
+    // Grows with every change of any sub-item: a writer that remembers the value it wrote and
+    // this count knows, without a look-up, that writing the same value again changes nothing.
+    quint64 GetRevision() const;
 
 Q_SIGNALS:
     void MapAttributeItemUpdated(const QString& sItem, const SubItemMap_t& subItemMap);
@@ -123,6 +126,7 @@ private:
     bool m_fConfig = false;
     bool m_fHasLimits = false;
     bool m_fRequestPending = false;
+    quint64 m_nRevision = 0;
 };
 
 } // namespace VRN

@@ -21,11 +21,20 @@ const QStringList& ResolvedItems::GetNames() const
 
 AttributeItem::ItemViewList_t ResolvedItems::SetValues(const Values_t& values)
 {
-    return ApplyToEach(values.size(), [&values](MapAttributeItem& item, qsizetype i, bool& bChanged) {
-        if (values.at(i).has_value())
+    return ApplyToEach(values.size(), [this, &values](MapAttributeItem& item, qsizetype i, bool& bChanged) {
+        if (!values.at(i).has_value())
         {
-            item.SetValue(*values.at(i), false, bChanged);
+            return;
         }
+        const QVariant& value = *values.at(i);
+        Written_t& written = m_Written[i];
+        if (written.fKnown && written.nRevision == item.GetRevision() &&
+            written.value.metaType() == value.metaType() && written.value == value)
+        {
+            return;
+        }
+        item.SetValue(value, false, bChanged);
+        written = {value, item.GetRevision(), true};
     });
 }
 
@@ -80,6 +89,7 @@ void ResolvedItems::Resolve()
     m_pMap = m_Path.isEmpty() ? NestedMapAttributeItem::Ptr_t() : m_pTree->GetNestedMapAttributeItem(m_Path);
     m_Items.clear();
     m_Items.reserve(m_Names.size());
+    m_Written = QList<Written_t>(m_Names.size());
     for (const QString& sName : m_Names)
     {
         m_Items.append(m_pTree->GetMapAttributeItem(m_Path, sName));

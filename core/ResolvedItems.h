@@ -15,6 +15,8 @@ namespace VRN
 // batch setters with signals off (conversion, validation, completion of a pending request) and
 // give the changed items in list order, each with its whole sub-item map. The items are looked
 // up again when the map or one of them has left the tree since; a missing item is skipped.
+// Most values of a heartbeat repeat the last one: a value equal to the one last written to an
+// item that has not changed since is not written again, which spares looking it up in the item.
 class ResolvedItems
 {
 public:
@@ -35,11 +37,20 @@ private:
     bool IsCurrent() const;
     void Resolve();
 
+    // What was last written to an item by position, and the item's revision after the write.
+    struct Written_t
+    {
+        QVariant value;
+        quint64 nRevision = 0;
+        bool fKnown = false;
+    };
+
     const QSharedPointer<Attributes> m_pTree;
     const AttributeItem::NestedItems_t m_Path;
     const QStringList m_Names;
     NestedMapAttributeItem::Ptr_t m_pMap;
     QList<MapAttributeItem::Ptr_t> m_Items;
+    QList<Written_t> m_Written;
 };
 
 } // namespace VRN

@@ -137,6 +137,49 @@ private Q_SLOTS:
         QCOMPARE(pTree->GetValue(s_Bay, sItem), fWritten ? QVariant(sItem == "soc" ? 55u : 56u) : QVariant());
         QCOMPARE(changed.isEmpty(), !fWritten);
     }
+
+    // The same values again change nothing; after the items changed by another way in between,
+    // the same values are written again and reported as changes.
+    void RepeatedValuesAreWrittenAgainOnceTheItemsChangedElsewhere_data()
+    {
+        using Change_t = std::function<void(Attributes&)>;
+        QTest::addColumn<Change_t>("change");
+        QTest::addColumn<QStringList>("rewritten");
+        QTest::newRow("nothing in between") << Change_t([](Attributes&) {}) << QStringList();
+        QTest::newRow("a value set by name") << Change_t([](Attributes& tree) { tree.SetValue(s_Bay, "soc", 10); })
+                                             << QStringList{"soc"};
+        QTest::newRow("a value set as a sub-item") << Change_t([](Attributes& tree) {
+            tree.SetSubItemValue(s_Bay, "name", SubItem::sValue, "other");
+        }) << QStringList{"name"};
+        QTest::newRow("a limit widened") << Change_t([](Attributes& tree) {
+            tree.SetSubItemValue(s_Bay, "mode", SubItem::sValueMax, 9);
+        }) << QStringList{"mode"};
+        QTest::newRow("a value set and set back") << Change_t([](Attributes& tree) {
+            tree.SetValue(s_Bay, "soc", 10);
+            tree.SetValue(s_Bay, "soc", 80);
+        }) << QStringList();
+    }
+
+    void RepeatedValuesAreWrittenAgainOnceTheItemsChangedElsewhere()
+    {
+        QFETCH(std::function<void(Attributes&)>, change);
+        QFETCH(QStringList, rewritten);
+        const QSharedPointer<Attributes> pTree = Tree();
+        ResolvedItems items(pTree, s_Bay, s_Names);
+        const ResolvedItems::Values_t values{80, 7, "Bay"};
+        QCOMPARE(items.SetValues(values).size(), 3);
+        change(*pTree);
+        QStringList changed;
+        for (const AttributeItem::ItemView_t& view : items.SetValues(values))
+        {
+            changed.append(view.sItem);
+        }
+        QCOMPARE(changed, rewritten);
+        QCOMPARE(pTree->GetValue(s_Bay, "soc"), QVariant(80u));
+        QCOMPARE(pTree->GetValue(s_Bay, "name"), QVariant("Bay"));
+        const uint uMode = rewritten.contains("mode") ? 7u : 3u;
+        QCOMPARE(pTree->GetValue(s_Bay, "mode"), QVariant(uMode));
+    }
 };
 
 QTEST_GUILESS_MAIN(ResolvedItemsTest)
