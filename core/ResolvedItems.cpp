@@ -5,6 +5,8 @@
 namespace VRN
 {
 
+using SubItem = MapAttributeItem::Item::SubItem;
+
 ResolvedItems::ResolvedItems(const QSharedPointer<Attributes>& pTree, const AttributeItem::NestedItems_t& path,
                              const QStringList& names)
     : m_pTree(pTree),
@@ -27,22 +29,35 @@ AttributeItem::ItemViewList_t ResolvedItems::SetValues(const Values_t& values)
             return;
         }
         const QVariant& value = *values.at(i);
-        Written_t& written = m_Written[i];
-        if (written.fKnown && written.nRevision == item.GetRevision() &&
-            written.value.metaType() == value.metaType() && written.value == value)
+        if (IsWritten(i, item, SubItem::sValue, value))
         {
             return;
         }
         item.SetValue(value, false, bChanged);
-        written = {value, item.GetRevision(), true};
+        m_Written[i] = {SubItem::sValue, value, item.GetRevision(), true};
     });
 }
 
 AttributeItem::ItemViewList_t ResolvedItems::SetSubItemValues(const QList<AttributeItem::SubItemView_t>& views)
 {
-    return ApplyToEach(views.size(), [&views](MapAttributeItem& item, qsizetype i, bool& bChanged) {
-        item.SetSubItemValue(views.at(i).sSubItem, views.at(i).value, bChanged);
+    return ApplyToEach(views.size(), [this, &views](MapAttributeItem& item, qsizetype i, bool& bChanged) {
+        const AttributeItem::SubItemView_t& view = views.at(i);
+        if (IsWritten(i, item, view.sSubItem, view.value))
+        {
+            return;
+        }
+        item.SetSubItemValue(view.sSubItem, view.value, bChanged);
+        m_Written[i] = {view.sSubItem, view.value, item.GetRevision(), true};
     });
+}
+
+// The same sub-item was last given the same value here, and nothing of the item changed since.
+bool ResolvedItems::IsWritten(qsizetype nPosition, const MapAttributeItem& item, const QString& sSubItem,
+                              const QVariant& value) const
+{
+    const Written_t& written = m_Written.at(nPosition);
+    return written.fKnown && written.nRevision == item.GetRevision() && written.sSubItem == sSubItem &&
+           written.value.metaType() == value.metaType() && written.value == value;
 }
 
 template <typename Apply_t>

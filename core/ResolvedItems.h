@@ -15,8 +15,9 @@ namespace VRN
 // batch setters with signals off (conversion, validation, completion of a pending request) and
 // give the changed items in list order, each with its whole sub-item map. The items are looked
 // up again when the map or one of them has left the tree since; a missing item is skipped.
-// Most values of a heartbeat repeat the last one: a value equal to the one last written to an
-// item that has not changed since is not written again, which spares looking it up in the item.
+// Most values of a heartbeat repeat the last one: a value (or sub-item) equal to the one last
+// written to an item that has not changed since is not written again, which spares looking it up
+// in the item.
 class ResolvedItems
 {
 public:
@@ -36,10 +37,13 @@ private:
     AttributeItem::ItemViewList_t ApplyToEach(qsizetype nCount, Apply_t apply);
     bool IsCurrent() const;
     void Resolve();
+    bool IsWritten(qsizetype nPosition, const MapAttributeItem& item, const QString& sSubItem,
+                   const QVariant& value) const;
 
     // What was last written to an item by position, and the item's revision after the write.
     struct Written_t
     {
+        QString sSubItem;
         QVariant value;
         quint64 nRevision = 0;
         bool fKnown = false;

@@ -180,6 +180,28 @@ private Q_SLOTS:
         const uint uMode = rewritten.contains("mode") ? 7u : 3u;
         QCOMPARE(pTree->GetValue(s_Bay, "mode"), QVariant(uMode));
     }
+
+    void RepeatedSubItemsAreWrittenAgainOnceTheItemsChangedElsewhere_data()
+    {
+        QTest::addColumn<bool>("fChangedElsewhere");
+        QTest::newRow("nothing in between") << false;
+        QTest::newRow("the limit set by name in between") << true;
+    }
+
+    void RepeatedSubItemsAreWrittenAgainOnceTheItemsChangedElsewhere()
+    {
+        QFETCH(bool, fChangedElsewhere);
+        const QSharedPointer<Attributes> pTree = Tree();
+        ResolvedItems items(pTree, s_Bay, {"mode"});
+        const QList<AttributeItem::SubItemView_t> views{{"mode", SubItem::sValueMin, 1}};
+        QCOMPARE(items.SetSubItemValues(views).size(), 1);
+        if (fChangedElsewhere)
+        {
+            pTree->SetSubItemValue(s_Bay, "mode", SubItem::sValueMin, 0);
+        }
+        QCOMPARE(items.SetSubItemValues(views).size(), fChangedElsewhere ? 1 : 0);
+        QCOMPARE(pTree->GetSubItemValue(s_Bay, "mode", SubItem::sValueMin), QVariant(1));
+    }
 };
 
 QTEST_GUILESS_MAIN(ResolvedItemsTest)
