@@ -327,6 +327,10 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(!Device()->IsUpdating(), 10000);
         VerifyEndedWith(QStringList{reason});
         HealFault(fault);
+        // The return wait probes for the application at its rate; a gateway left in its bootloader
+        // may read a probe that meets the switch back to the bootloader's rate as a line. Only
+        // what the retry sends is checked here.
+        Emulator().ClearFailure();
 
         const quint64 qwDropped = Emulator().DroppedBytes();
         const qsizetype nBefore = Emulator().HostPackets().size();

@@ -261,6 +261,11 @@ QString UsbGatewayEmulator::Failure() const
     return m_sFailure;
 }
 
+void UsbGatewayEmulator::ClearFailure()
+{
+    m_sFailure.clear();
+}
+
 QList<qint64> UsbGatewayEmulator::Turnarounds() const
 {
     return m_Turnarounds;

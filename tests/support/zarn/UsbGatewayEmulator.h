@@ -132,6 +132,8 @@ public:
     int Reboots() const;
     // Empty while every line matched the expected image.
     QString Failure() const;
+    // Forgets the first wrong line: the next update is checked on its own.
+    void ClearFailure();
 
     // Per acknowledged line: the time from the acknowledgement's last byte leaving here to the
     // host's next line arriving (nanoseconds). Bytes each way.
