@@ -47,9 +47,8 @@ private Q_SLOTS:
     {
         VRN_REQUIRE_PRIVATE_NETWORK();
         QStandardPaths::setTestModeEnabled(true);
-        registerQuickFluxQmlTypes();
-        m_pEngine = std::make_unique<QQmlEngine>();
-        QVERIFY(AppActionCreator::GetInstance().registerSignals(m_pEngine.get()));
+        m_pEngine = VRN::Test::ActionEngine();
+        QVERIFY(m_pEngine);
     }
 
     void cleanupTestCase() { m_pEngine.reset(); }

@@ -76,9 +76,8 @@ private:
 private Q_SLOTS:
     void initTestCase()
     {
-        registerQuickFluxQmlTypes();
-        m_pEngine = std::make_unique<QQmlEngine>();
-        QVERIFY(AppActionCreator::GetInstance().registerSignals(m_pEngine.get()));
+        m_pEngine = VRN::Test::ActionEngine();
+        QVERIFY(m_pEngine);
     }
 
     void cleanupTestCase() { m_pEngine.reset(); }

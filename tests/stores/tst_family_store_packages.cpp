@@ -122,9 +122,8 @@ private Q_SLOTS:
     void initTestCase()
     {
         VRN_REQUIRE_PRIVATE_NETWORK();
-        registerQuickFluxQmlTypes();
-        m_pEngine = std::make_unique<QQmlEngine>();
-        QVERIFY(AppActionCreator::GetInstance().registerSignals(m_pEngine.get()));
+        m_pEngine = VRN::Test::ActionEngine();
+        QVERIFY(m_pEngine);
     }
 
     void cleanupTestCase() { m_pEngine.reset(); }

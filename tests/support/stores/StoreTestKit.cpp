@@ -1,6 +1,7 @@
 #include "tests/support/stores/StoreTestKit.h"
 
 #include "firmware/PacketScanner.h"
+#include "platform/quickflux/QuickFluxQmlTypes.h"
 #include "stores/AppActionCreator.h"
 #include "tests/firmware/FpkFixture.h"
 
@@ -16,6 +17,17 @@ namespace
 constexpr uint32_t s_dwNoFolderRescan = 24 * 3600 * 1000;
 
 } // namespace
+
+std::unique_ptr<QQmlEngine> ActionEngine()
+{
+    registerQuickFluxQmlTypes();
+    auto pEngine = std::make_unique<QQmlEngine>();
+    if (!AppActionCreator::GetInstance().registerSignals(pEngine.get()))
+    {
+        return nullptr;
+    }
+    return pEngine;
+}
 
 void PrepareFamilyStore(FamilyStore& store, const QString& sFolder)
 {

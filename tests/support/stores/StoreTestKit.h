@@ -3,6 +3,7 @@
 #include "stores/FamilyStore.h"
 #include "tests/support/MessageCapture.h"
 
+#include <QQmlEngine>
 #include <QSignalSpy>
 #include <QString>
 #include <QStringList>
@@ -15,6 +16,10 @@ namespace VRN::Test
 
 // The device scanners' period in store tests.
 constexpr unsigned int s_dwStoreTestScanPeriod = 50;
+
+// An engine through which the views' actions reach the stores, as the program's own: the action
+// types registered, the action creator's signals too. Null when the signals could not be registered.
+std::unique_ptr<QQmlEngine> ActionEngine();
 
 // What the views do with a store and what the application store gives it: bound to the action
 // creator, scanning for devices often, its firmware folder set. The package folder is rescanned
