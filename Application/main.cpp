@@ -1,5 +1,6 @@
 #include "Application/Resources/AppFonts.h"
 #include "Application/Resources/AppStyle.h"
+#include "Application/Resources/FileLocations.h"
 #include "core/LoggerHub.h"
 #include "platform/qsyncable/QSyncableQmlTypes.h"
 #include "platform/quickflux/QuickFluxQmlTypes.h"
@@ -39,6 +40,7 @@ int main(int argc, char* argv[])
 
     VRN::AppFonts::Register();
     VRN::AppActionTypes actionTypes;
+    VRN::FileLocations fileLocations;
     registerQuickFluxQmlTypes();
     registerSortFilterProxyModelQmlTypes();
     registerQSyncableQmlTypes();
@@ -66,6 +68,7 @@ int main(int argc, char* argv[])
     pContext->setContextProperty(QStringLiteral("ZarnGatewayStore"), pZarnGatewayStore);
     pContext->setContextProperty(QStringLiteral("Lm60TransmitterStore"), pLm60TransmitterStore);
     pContext->setContextProperty(QStringLiteral("RecorderStore"), pRecorderStore);
+    pContext->setContextProperty(VRN::FileLocations::s_szContextName, &fileLocations);
 
     // Without its window the program would run on with nothing to show: say why and stop.
     QStringList loadErrors;

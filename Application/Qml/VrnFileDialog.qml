@@ -13,8 +13,15 @@ import VrnStyle
 // Choosing: a click chooses one file, Ctrl+click adds or takes away one, Shift+click chooses a
 // run; by keyboard Up and Down move the current file and choose it, Shift extends the run, Ctrl
 // only moves, Space adds or takes away the current file. Return opens a folder and otherwise
-// accepts; Backspace goes up one folder. While saving, the name is typed in the name field,
-// where Return accepts; a name without a suffix gets defaultSuffix.
+// accepts; Backspace goes up one folder. The choice is a set of files: files that appear in or
+// leave the folder while the dialog is open change nothing of it, and each opening starts with
+// nothing chosen.
+//
+// Where to go can be typed in the folder field, and while saving the name field takes a name, a
+// path relative to the folder shown, an absolute path or one starting at "~"; a typed folder is
+// opened, and a name without a suffix gets defaultSuffix. Saving over a file that exists asks
+// first, "No" being the answer Return gives. Once the dialog closes, the keys go back to the
+// control that had them when it opened.
 Popup {
     id: dialog
 
@@ -24,14 +31,25 @@ Popup {
     property string defaultSuffix: ""
     property url currentFolder
     // The accepted files, in list order; while saving, the one named.
-    readonly property var selectedFiles: saving ? savedFile() : chosenFiles()
+    readonly property var selectedFiles: saving ? savedFile() : chosen.slice()
     readonly property url selectedFile: selectedFiles.length > 0 ? selectedFiles[0] : ""
     readonly property bool saving: fileMode === FileDialog.SaveFile
     readonly property bool canAccept: saving ? fileNameField.text.trim().length > 0 : chosen.length > 0
-    // The rows chosen now, as rows of the folder model.
+    // The files chosen now as URL texts, in the order the folder listed them when chosen.
     property var chosen: []
-    // The row a Shift selection runs from.
-    property int anchorRow: -1
+    // The file a Shift selection runs from.
+    property string anchorFile: ""
+    // Why the last typed place could not be used; empty when there is nothing to say.
+    property string note: ""
+    // The item that had the keys when the dialog opened.
+    property Item opener: null
+    // The question about replacing a file, until it is gone.
+    property Popup replaceQuestion: null
+    readonly property int questionWidth: 450
+
+    // qmllint disable unqualified
+    readonly property var locations: FileLocations
+    // qmllint enable unqualified
 
     signal accepted()
     signal rejected()
@@ -41,46 +59,56 @@ Popup {
         return match ? match[1].trim().split(/\s+/) : ["*"]
     }
 
-    function chosenFiles() {
-        return chosen.slice().sort((a, b) => a - b).map(row => folderModel.get(row, "fileUrl"))
+    function typedTarget() {
+        return locations.Resolve(currentFolder, fileNameField.text)
     }
 
     function savedFile() {
-        let name = fileNameField.text.trim()
-        if (name.length === 0)
-            return []
-        if (defaultSuffix.length > 0 && name.indexOf(".") < 0)
-            name += "." + defaultSuffix
-        const folder = String(currentFolder)
-        return [folder + (folder.endsWith("/") ? "" : "/") + encodeURIComponent(name)]
+        const target = typedTarget()
+        return target.toString().length > 0 ? [locations.WithDefaultSuffix(target, defaultSuffix)] : []
     }
 
     function isFolder(row) {
         return row >= 0 && row < folderModel.count && folderModel.isFolder(row)
     }
 
+    function fileAt(row) {
+        return String(folderModel.get(row, "fileUrl"))
+    }
+
+    // Files that the folder no longer lists stay chosen, after the listed ones.
+    function setChosen(files) {
+        const rank = file => {
+            const row = folderModel.indexOf(file)
+            return row < 0 ? folderModel.count : row
+        }
+        chosen = files.slice().sort((a, b) => rank(a) - rank(b))
+    }
+
     function choose(row, modifiers) {
-        if (row < 0 || isFolder(row))
+        if (row < 0 || row >= folderModel.count || isFolder(row))
             return
         if (saving) {
             fileNameField.text = folderModel.get(row, "fileName")
             return
         }
+        const anchorRow = anchorFile.length > 0 ? folderModel.indexOf(anchorFile) : -1
         if (modifiers & Qt.ShiftModifier && anchorRow >= 0) {
-            const runs = []
+            const run = []
             for (let r = Math.min(anchorRow, row); r <= Math.max(anchorRow, row); ++r) {
                 if (!isFolder(r))
-                    runs.push(r)
+                    run.push(fileAt(r))
             }
-            chosen = runs
+            setChosen(run)
             return
         }
-        anchorRow = row
+        const file = fileAt(row)
+        anchorFile = file
         if (modifiers & Qt.ControlModifier) {
-            chosen = chosen.indexOf(row) >= 0 ? chosen.filter(r => r !== row) : chosen.concat([row])
+            setChosen(chosen.indexOf(file) >= 0 ? chosen.filter(f => f !== file) : chosen.concat([file]))
             return
         }
-        chosen = [row]
+        chosen = [file]
     }
 
     function openFolder(row) {
@@ -90,19 +118,23 @@ Popup {
         return true
     }
 
-    // The folder above, as a "file:" URL text; empty at the top.
-    function parentOf(folder) {
-        const path = decodeURIComponent(String(folder).replace(/^file:\/\//, "")).replace(/\/+$/, "")
-        if (path.length === 0)
-            return ""
-        const cut = path.lastIndexOf("/")
-        return "file://" + encodeURI(cut > 0 ? path.substring(0, cut) : "/")
+    function goTo(folder) {
+        if (!locations.IsFolder(folder))
+            return false
+        currentFolder = folder
+        return true
     }
 
     function goUp() {
-        const parentFolder = parentOf(currentFolder)
-        if (parentFolder.length > 0)
+        const parentFolder = locations.ParentFolder(currentFolder)
+        if (parentFolder.toString().length > 0)
             currentFolder = parentFolder
+    }
+
+    function goToTyped() {
+        const target = locations.Resolve(currentFolder, folderField.text)
+        if (!goTo(target))
+            note = qsTr("There is no folder %1.").arg(locations.LocalPath(target))
     }
 
     function activate(row) {
@@ -113,19 +145,67 @@ Popup {
     function accept() {
         if (!canAccept)
             return
+        if (saving)
+            save()
+        else
+            finish()
+    }
+
+    function save() {
+        if (goTo(typedTarget()) || goTo(selectedFile)) {
+            fileNameField.text = ""
+            return
+        }
+        const folder = locations.ParentFolder(selectedFile)
+        if (!locations.IsFolder(folder)) {
+            note = qsTr("There is no folder %1.").arg(locations.LocalPath(folder))
+            return
+        }
+        if (locations.Exists(selectedFile)) {
+            askToReplace()
+            return
+        }
+        finish()
+    }
+
+    function askToReplace() {
+        const question = replaceQuestionComponent.createObject(dialog.parent, { selfDestroy: true })
+        question.width = questionWidth
+        question.message = qsTr("%1 already exists.<br>Do you want to replace it?")
+                               .arg("<b>" + Utils.escapeHtml(locations.LocalPath(selectedFile)) + "</b>")
+        question.showAskAgain = false
+        question.acceptButtonText = qsTr("Yes")
+        question.rejectButtonText = qsTr("No")
+        question.accepted.connect(() => dialog.finish())
+        replaceQuestion = question
+        question.open()
+    }
+
+    // The keys go back first, so that whatever the answer opens can take them, and closing
+    // hands them nowhere else.
+    function finish() {
+        returnFocus()
         accepted()
         close()
     }
 
     function reject() {
+        returnFocus()
         rejected()
         close()
     }
 
+    function returnFocus() {
+        if (opener && opener.visible && opener.enabled)
+            opener.forceActiveFocus(Qt.TabFocusReason)
+    }
+
     onCurrentFolderChanged: {
         chosen = []
-        anchorRow = -1
+        anchorFile = ""
+        note = ""
         fileList.currentIndex = -1
+        folderField.text = locations.LocalPath(currentFolder)
     }
 
     x: parent ? Math.round((parent.width - width) / 2) : 0
@@ -137,12 +217,28 @@ Popup {
     focus: true
     closePolicy: Popup.NoAutoClose
 
-    onAboutToShow: (saving ? fileNameField : fileList).forceActiveFocus(Qt.TabFocusReason)
+    onAboutToShow: {
+        opener = parent ? parent.Window.activeFocusItem : null
+        chosen = []
+        anchorFile = ""
+        note = ""
+        fileList.currentIndex = -1
+        folderField.text = locations.LocalPath(currentFolder)
+        const first = saving ? fileNameField : fileList
+        first.forceActiveFocus(Qt.TabFocusReason)
+    }
 
+    // While the question about replacing is open, Escape is its own.
     Shortcut {
         sequence: "Esc"
-        enabled: dialog.visible
+        enabled: dialog.visible && !(dialog.replaceQuestion && dialog.replaceQuestion.visible)
         onActivated: dialog.reject()
+    }
+
+    Component {
+        id: replaceQuestionComponent
+
+        ConfirmationPopup {}
     }
 
     background: Rectangle {
@@ -176,23 +272,33 @@ Popup {
                 Layout.preferredHeight: 30
                 text: Style.icons.arrowLeft
                 font.family: Style.iconFont
-                enabled: dialog.parentOf(dialog.currentFolder).length > 0
+                enabled: dialog.locations.ParentFolder(dialog.currentFolder).toString().length > 0
                 onClicked: dialog.goUp()
                 ToolTip.text: qsTr("Up one folder")
                 ToolTip.delay: Style.tooltip.delay
                 ToolTip.visible: hovered || visualFocus
             }
 
-            Text {
-                objectName: "folderPath"
+            DialogField {
+                id: folderField
+                objectName: "folderField"
                 Layout.fillWidth: true
-                text: decodeURIComponent(String(dialog.currentFolder).replace(/^file:\/\//, ""))
-                textFormat: Text.PlainText
-                elide: Text.ElideLeft
-                font.family: Style.paragraphFont
-                font.pixelSize: Style.paragraphFontSize
-                color: Style.colors.textColor
+                placeholderText: qsTr("Folder to go to")
+                onTextEdited: dialog.note = ""
+                onAccepted: dialog.goToTyped()
             }
+        }
+
+        Text {
+            objectName: "fileDialogNote"
+            Layout.fillWidth: true
+            visible: dialog.note.length > 0
+            text: dialog.note
+            textFormat: Text.PlainText
+            wrapMode: Text.Wrap
+            font.family: Style.paragraphFont
+            font.pixelSize: Style.paragraphFontSize
+            color: Style.warningColor
         }
 
         Rectangle {
@@ -215,7 +321,7 @@ Popup {
                 currentIndex: -1
                 model: FolderListModel {
                     id: folderModel
-                    folder: dialog.currentFolder
+                    folder: dialog.locations.FolderListUrl(dialog.currentFolder)
                     nameFilters: dialog.globsOf(dialog.nameFilters.length > 0 ? dialog.nameFilters[0] : "")
                     showDirsFirst: true
                     showDotAndDotDot: false
@@ -251,7 +357,8 @@ Popup {
                     required property int index
                     required property string fileName
                     required property bool fileIsDir
-                    readonly property bool isChosen: dialog.chosen.indexOf(index) >= 0
+                    required property url fileUrl
+                    readonly property bool isChosen: dialog.chosen.indexOf(String(fileUrl)) >= 0
                     readonly property bool isCurrent: fileList.activeFocus && fileList.currentIndex === index
 
                     objectName: "fileRow"
@@ -321,26 +428,14 @@ Popup {
                 text: qsTr("File name")
             }
 
-            TextField {
+            DialogField {
                 id: fileNameField
                 objectName: "fileNameField"
                 Layout.fillWidth: true
                 visible: dialog.saving
-                font.family: Style.paragraphFont
-                font.pixelSize: Style.paragraphFontSize
-                color: Style.colors.textColor
-                selectionColor: Style.colors.brandColor
-                selectedTextColor: Style.colors.textColor
                 placeholderText: qsTr("Name of the file")
+                onTextEdited: dialog.note = ""
                 onAccepted: dialog.accept()
-
-                background: Rectangle {
-                    implicitHeight: 32
-                    radius: Style.panelRadius
-                    color: Style.colors.backgroundColor
-                    border.width: 2
-                    border.color: fileNameField.activeFocus ? Style.colors.highlightColor : Style.colors.brandColor
-                }
             }
 
             FieldLabel {
@@ -387,6 +482,23 @@ Popup {
                 text: qsTr("Cancel")
                 onClicked: dialog.reject()
             }
+        }
+    }
+
+    component DialogField: TextField {
+        id: field
+        font.family: Style.paragraphFont
+        font.pixelSize: Style.paragraphFontSize
+        color: Style.colors.textColor
+        selectionColor: Style.colors.brandColor
+        selectedTextColor: Style.colors.textColor
+
+        background: Rectangle {
+            implicitHeight: 32
+            radius: Style.panelRadius
+            color: Style.colors.backgroundColor
+            border.width: 2
+            border.color: field.activeFocus ? Style.colors.highlightColor : Style.colors.brandColor
         }
     }
 

@@ -208,6 +208,11 @@ QString AppTestRig::fileUrl(const QString& sFileName) const
     return QUrl::fromLocalFile(QDir(m_sDownloads).absoluteFilePath(sFileName)).toString();
 }
 
+QString AppTestRig::makeFolder(const QString& sPath) const
+{
+    return QDir(m_sDownloads).mkpath(sPath) ? fileUrl(sPath) : QString();
+}
+
 SerialDeviceEmulator* AppTestRig::Emulator(const QString& sUsbSerial) const
 {
     return m_Emulators.value(sUsbSerial).get();

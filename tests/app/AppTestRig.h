@@ -70,6 +70,9 @@ public:
     Q_INVOKABLE QStringList zipEntries(const QString& sFileUrl) const;
     Q_INVOKABLE bool fileExists(const QString& sFileUrl) const;
     Q_INVOKABLE QString fileUrl(const QString& sFileName) const;
+    // A folder where a user keeps downloads, with its missing parents; its URL text, empty when
+    // it cannot be made.
+    Q_INVOKABLE QString makeFolder(const QString& sPath) const;
 
 private:
     SerialDeviceEmulator* Emulator(const QString& sUsbSerial) const;

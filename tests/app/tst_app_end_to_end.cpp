@@ -1,6 +1,8 @@
 #include "tests/app/AppEndToEndCase.h"
 #include "tests/support/NetworkSandbox.h"
 
+#include <QDir>
+#include <QFile>
 #include <QProcess>
 #include <QtTest>
 
@@ -32,6 +34,21 @@ private:
     {
         const QList<Item_t> cells = App().ItemsNamed(QStringLiteral("firmwareCell"));
         return cells.isEmpty() ? QString() : cells.constFirst().Text();
+    }
+
+    bool WaitForFocus(const QString& sName)
+    {
+        return App()
+            .WaitForItem([&sName](const Item_t& item) {
+                return item.sName == sName && item.properties.value("activeFocus").toBool();
+            })
+            .has_value();
+    }
+
+    static QByteArray Contents(const QString& sPath)
+    {
+        QFile file(sPath);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
     }
 
     QString PickerText()
@@ -268,6 +285,43 @@ private Q_SLOTS:
         QVERIFY(notice.has_value());
         QVERIFY2(notice->Text().contains(sArchive), qPrintable(notice->Text()));
         GrabPopup(QStringLiteral("messageText"), QStringLiteral("notice-logs-exported"));
+        ClickOn(QStringLiteral("acceptButton"));
+        QTRY_VERIFY(!App().Item(QStringLiteral("messageText")).has_value());
+    }
+
+    // Saving over the earlier export asks first, and Return answers "No"; an absolute path typed
+    // as the name saves there, here in a folder whose name holds "#".
+    void AnExportOverAFileAsksAndATypedPathSavesThere()
+    {
+        const QString sEarlier = Home().Path() + QStringLiteral("/exported-logs.zip");
+        const QByteArray earlier = Contents(sEarlier);
+        QVERIFY(!earlier.isEmpty());
+        const QString sFolder = Home().Path() + QStringLiteral("/site#logs");
+        QVERIFY(QDir().mkpath(sFolder));
+
+        ClickOn(QStringLiteral("exportLogsButton"));
+        QVERIFY(WaitForFocus(QStringLiteral("fileNameField")));
+        App().Type(QStringLiteral("exported-logs"));
+        App().Key("Return");
+        QVERIFY(App().WaitForItem([](const Item_t& item) {
+            return item.sName == "messageText" && item.Text().contains(QStringLiteral("already exists"));
+        }));
+        QVERIFY(WaitForFocus(QStringLiteral("rejectButton")));
+        GrabPopup(QStringLiteral("messageText"), QStringLiteral("export-replace-question"));
+        App().Key("Return");
+        QTRY_VERIFY(!App().Item(QStringLiteral("messageText")).has_value());
+        QCOMPARE(Contents(sEarlier), earlier);
+
+        QVERIFY(WaitForFocus(QStringLiteral("fileNameField")));
+        App().Key("Control_L+a");
+        App().Type(sFolder + QStringLiteral("/site-logs"));
+        Grab(QStringLiteral("export-dialog-typed-path"));
+        App().Key("Return");
+        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(sFolder + QStringLiteral("/site-logs.zip")), 20000);
+        QCOMPARE(Contents(sEarlier), earlier);
+        const std::optional<Item_t> notice = App().WaitForItem(QStringLiteral("messageText"));
+        QVERIFY(notice.has_value());
+        QVERIFY2(notice->Text().contains(sFolder), qPrintable(notice->Text()));
         ClickOn(QStringLiteral("acceptButton"));
         QTRY_VERIFY(!App().Item(QStringLiteral("messageText")).has_value());
     }

@@ -162,9 +162,11 @@ private Q_SLOTS:
         Grab(QStringLiteral("focus-06-import-dialog"));
         App().Key("Return");
         QTRY_COMPARE_WITH_TIMEOUT(App().ItemsNamed(QStringLiteral("fileDialogTitle")).size(), 0, 10000);
-        // Both were imported; the box is where the keys are again.
+        // Both were imported; the box is where the keys are again, marked.
         QTRY_VERIFY_WITH_TIMEOUT(PickerText() == "2.6.0.0" || PickerText() == "2.7.0.0", 20000);
         QTRY_VERIFY(HasFocus(QStringLiteral("versionCombobox")));
+        QVERIFY(FocusedItem()->properties.value(QStringLiteral("visualFocus")).toBool());
+        Grab(QStringLiteral("focus-06b-after-import"));
 
         // The list marks the entry the keys are on; Return chooses it.
         App().Key("space");

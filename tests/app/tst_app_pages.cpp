@@ -1,5 +1,6 @@
 #include "Application/Resources/AppFonts.h"
 #include "Application/Resources/AppStyle.h"
+#include "Application/Resources/FileLocations.h"
 #include "platform/qsyncable/QSyncableQmlTypes.h"
 #include "platform/quickflux/QuickFluxQmlTypes.h"
 #include "platform/sortfilterproxymodel/SortFilterProxyModelQmlTypes.h"
@@ -84,6 +85,7 @@ public Q_SLOTS:
         pContext->setContextProperty(QStringLiteral("ZarnGatewayStore"), appStore.GetZarnGatewayStore());
         pContext->setContextProperty(QStringLiteral("Lm60TransmitterStore"), appStore.GetLm60TransmitterStore());
         pContext->setContextProperty(QStringLiteral("RecorderStore"), appStore.GetRecorderStore());
+        pContext->setContextProperty(VRN::FileLocations::s_szContextName, &m_FileLocations);
         pContext->setContextProperty(QStringLiteral("QmlRig"), m_pRig.get());
         pContext->setContextProperty(QStringLiteral("QmlSetup"), this);
         appStore.bind(&actionCreator);
@@ -97,6 +99,7 @@ public Q_SLOTS:
 
 private:
     AppVersion m_AppVersion;
+    VRN::FileLocations m_FileLocations;
     VRN::AppActionTypes m_ActionTypes;
     std::unique_ptr<VRN::Test::TemporaryHome> m_pHome;
     std::unique_ptr<VRN::Test::VirtualUsbRoot> m_pUsbRoot;

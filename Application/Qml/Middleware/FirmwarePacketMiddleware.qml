@@ -25,6 +25,9 @@ Middleware {
     function dispatch(type, message) {
         if (type === actionTypes.ImportFirwarePackets) {
             storeId = message.storeId
+            // Each import starts in the folder of the last accepted one, not where a refused
+            // one was left.
+            importDialog.currentFolder = settings.importFolder
             importDialog.open()
             return
         }

@@ -1,3 +1,4 @@
+import QtCore
 import QtQuick
 import QtQuick.Controls
 import QtTest
@@ -235,6 +236,176 @@ TestCase {
         compare(storeActions[0].message.fileUrlStrings, [QmlRig.fileUrl("keys-1.fpk"), QmlRig.fileUrl("keys-2.fpk")])
     }
 
+    // Opens the version list of the page shown and chooses "Import New Version".
+    function reopenImportDialog(opened) {
+        opened.picker.popup.open()
+        tryCompare(opened.picker.popup, "opened", true)
+        mouseClick(Support.firstVisible(root(), "importButton"))
+        tryCompare(opened.dialog, "opened", true)
+    }
+
+    // The files the open dialog marks as chosen, by name.
+    function chosenNames() {
+        return Support.visibleNamed(root(), "fileRow").filter(row => row.isChosen).map(row => row.fileName)
+    }
+
+    function selectedUrls(dialog) {
+        return dialog.selectedFiles.map(url => String(url))
+    }
+
+    function test_theImportChoiceIsASetOfFilesThatEachOpeningStartsAfresh() {
+        // A folder of its own, so that every file shows at once.
+        const folder = QmlRig.makeFolder("set")
+        const write = (version, name) => QmlRig.writePackage("LM60 Transmitter", version, "set/" + name)
+        const url = name => QmlRig.fileUrl("set/" + name)
+        write("5.2.0.0", "set-b.fpk")
+        write("5.3.0.0", "set-d.fpk")
+        const opened = openImportDialog()
+        const dialog = opened.dialog
+        dialog.currentFolder = folder
+        mouseClick(fileInDialog("set-d.fpk"))
+        compare(selectedUrls(dialog), [url("set-d.fpk")])
+
+        // Files that land in the folder ahead of the chosen one, while the dialog is open, move
+        // its row but not the choice.
+        write("5.0.0.0", "set-a.fpk")
+        write("5.1.0.0", "set-0.fpk")
+        fileInDialog("set-a.fpk")
+        fileInDialog("set-0.fpk")
+        compare(selectedUrls(dialog), [url("set-d.fpk")])
+        compare(chosenNames(), ["set-d.fpk"])
+        // A Shift run goes from the chosen file as it is listed now.
+        mouseClick(fileInDialog("set-b.fpk"), 5, 5, Qt.LeftButton, Qt.ShiftModifier)
+        compare(chosenNames(), ["set-b.fpk", "set-d.fpk"])
+        write("5.4.0.0", "set-c.fpk")
+        fileInDialog("set-c.fpk")
+        compare(chosenNames(), ["set-b.fpk", "set-d.fpk"])
+        mouseClick(Support.firstVisible(root(), "fileDialogAcceptButton"))
+        tryCompare(dialog, "visible", false)
+        compare(storeActionTypes()[0], "ImportFirwarePackets")
+        compare(storeActions[0].message.fileUrlStrings, [url("set-b.fpk"), url("set-d.fpk")])
+        tryCompare(Lm60TransmitterStore.fwModel, "count", 2, 20000)
+
+        // Opened again, after yet another file arrived, in the folder of that import: nothing is
+        // chosen and "Open" waits for a choice.
+        write("5.5.0.0", "set-00.fpk")
+        reopenImportDialog(opened)
+        compare(String(dialog.currentFolder), folder)
+        fileInDialog("set-00.fpk")
+        compare(selectedUrls(dialog), [])
+        compare(chosenNames(), [])
+        verify(!Support.firstVisible(root(), "fileDialogAcceptButton").enabled)
+        dialog.reject()
+        tryCompare(dialog, "visible", false)
+        compare(storeActionTypes().filter(type => type === "ImportFirwarePackets").length, 1)
+    }
+
+    function test_aFolderWithHashOrQuestionMarkIsLeftUpward() {
+        const inner = QmlRig.makeFolder("up/a#b/q?x")
+        verify(inner.length > 0)
+        QmlRig.writePackage("LM60 Transmitter", "7.2.0.0", "up/a#b/q?x/inside.fpk")
+        const opened = openImportDialog()
+        const dialog = opened.dialog
+        dialog.currentFolder = inner
+        fileInDialog("inside.fpk")
+        const up = Support.firstVisible(root(), "folderUpButton")
+        mouseClick(up)
+        compare(String(dialog.currentFolder), QmlRig.fileUrl("up/a#b"))
+        fileInDialog("q?x")
+        mouseClick(up)
+        compare(String(dialog.currentFolder), QmlRig.fileUrl("up"))
+        fileInDialog("a#b")
+        compare(Support.firstVisible(root(), "folderField").text, FileLocations.LocalPath(QmlRig.fileUrl("up")))
+        dialog.reject()
+    }
+
+    // A folder typed in the folder field, absolute or relative to the one shown, is opened; a
+    // folder that is not there is named and nothing moves.
+    function test_aTypedFolderIsOpened() {
+        const target = QmlRig.makeFolder("typed/go#to")
+        const opened = openImportDialog()
+        const dialog = opened.dialog
+        const field = Support.firstVisible(root(), "folderField")
+        const goTo = text => {
+            field.forceActiveFocus(Qt.TabFocusReason)
+            field.text = text
+            keyClick(Qt.Key_Return)
+        }
+        goTo(FileLocations.LocalPath(target))
+        compare(String(dialog.currentFolder), target)
+        goTo("..")
+        compare(String(dialog.currentFolder), QmlRig.fileUrl("typed"))
+        fileInDialog("go#to")
+        const note = () => Support.firstVisible(root(), "fileDialogNote")
+        verify(!note())
+        goTo("no-such-folder")
+        compare(String(dialog.currentFolder), QmlRig.fileUrl("typed"))
+        compare(note().text, "There is no folder " + FileLocations.LocalPath(QmlRig.fileUrl("typed/no-such-folder")) + ".")
+        goTo("~")
+        compare(String(dialog.currentFolder), String(StandardPaths.writableLocation(StandardPaths.HomeLocation)))
+        verify(!note())
+        dialog.reject()
+        compare(storeActions, [])
+    }
+
+    // After a file dialog closes, the keys are back on the control that opened it, marked.
+    function test_theKeysGoBackToTheOpener_data() {
+        return [
+            { tag: "import refused", exporting: false, accepting: false },
+            { tag: "import accepted", exporting: false, accepting: true },
+            { tag: "export refused", exporting: true, accepting: false },
+            { tag: "export accepted", exporting: true, accepting: true }
+        ]
+    }
+
+    function test_theKeysGoBackToTheOpener(data) {
+        const folder = QmlRig.makeFolder("focus")
+        QmlRig.writePackage("LM60 Transmitter", "7.1.0.0", "focus/focus.fpk")
+        let opener = null
+        let dialog = null
+        if (data.exporting) {
+            showPage("helpButton")
+            opener = Support.firstVisible(root(), "exportLogsButton")
+            mouseClick(opener)
+            const system = middleware("systemMiddleware")
+            tryVerify(() => system.exportLogFileDialog !== null)
+            dialog = system.exportLogFileDialog
+        } else {
+            const opened = openImportDialog()
+            opener = opened.picker
+            dialog = opened.dialog
+        }
+        tryCompare(dialog, "opened", true)
+        verify(!opener.activeFocus)
+        dialog.currentFolder = folder
+        if (!data.accepting) {
+            keyClick(Qt.Key_Escape)
+        } else if (data.exporting) {
+            Support.firstVisible(root(), "fileNameField").text = "focus-logs"
+            keyClick(Qt.Key_Return)
+        } else {
+            mouseClick(fileInDialog("focus.fpk"))
+            keyClick(Qt.Key_Return)
+        }
+        if (data.exporting)
+            tryVerify(() => middleware("systemMiddleware").exportLogFileDialog === null)
+        else
+            tryCompare(dialog, "visible", false)
+        compare(storeActions.length > 0, data.accepting)
+        // A finished export is told in a notice, which takes the keys from the opener until it
+        // is closed.
+        if (data.accepting && data.exporting) {
+            tryVerify(() => confirmationTexts().length === 1)
+            verify(Support.firstVisible(root(), "acceptButton").activeFocus)
+            keyClick(Qt.Key_Return)
+            tryVerify(() => confirmationTexts().length === 0)
+            tryVerify(() => opener.activeFocus)
+            return
+        }
+        verify(opener.activeFocus)
+        verify(opener.visualFocus)
+    }
+
     function test_aLogExportAsksForTheFileAndWritesTheArchive() {
         const page = showPage("helpButton")
         const system = middleware("systemMiddleware")
@@ -282,5 +453,109 @@ TestCase {
         verify(entries.length > 0)
         verify(entries.every(entry => entry.endsWith(".log")), entries)
         tryVerify(() => system.exportLogFileDialog === null)
+    }
+    function openExportDialog() {
+        showPage("helpButton")
+        const system = middleware("systemMiddleware")
+        mouseClick(Support.firstVisible(root(), "exportLogsButton"))
+        tryVerify(() => system.exportLogFileDialog !== null)
+        const dialog = system.exportLogFileDialog
+        tryCompare(dialog, "opened", true)
+        return dialog
+    }
+
+    function homeUrl(name) {
+        return String(StandardPaths.writableLocation(StandardPaths.HomeLocation)) + "/" + name
+    }
+
+    // What the user types in the name field: an absolute path as it stands, a path from "~",
+    // or one relative to the folder shown.
+    function test_aTypedPathSavesThere_data() {
+        return [
+            { tag: "absolute", folder: "typed/abs", typed: folder => FileLocations.LocalPath(folder) + "/site-logs",
+              target: () => QmlRig.fileUrl("typed/abs/site-logs.zip") },
+            { tag: "absolute with # and ?", folder: "typed/a#b?c", typed: folder => FileLocations.LocalPath(folder) + "/x#1.zip",
+              target: () => QmlRig.fileUrl("typed/a#b?c/x#1.zip") },
+            { tag: "from home", folder: "", typed: () => "~/home-logs", target: () => homeUrl("home-logs.zip") },
+            { tag: "relative", folder: "typed/rel/below", typed: () => "rel/below/rel-logs",
+              shown: "typed", target: () => QmlRig.fileUrl("typed/rel/below/rel-logs.zip") }
+        ]
+    }
+
+    function test_aTypedPathSavesThere(data) {
+        const folder = data.folder.length > 0 ? QmlRig.makeFolder(data.folder) : ""
+        const dialog = openExportDialog()
+        if (data.shown)
+            dialog.currentFolder = QmlRig.fileUrl(data.shown)
+        const name = Support.firstVisible(root(), "fileNameField")
+        verify(name.activeFocus)
+        name.text = data.typed(folder)
+        keyClick(Qt.Key_Return)
+        tryVerify(() => storeActions.length > 0)
+        compare(storeActionTypes(), ["ExportLogs"])
+        compare(storeActions[0].message.fileUrlString, data.target())
+        tryVerify(() => QmlRig.fileExists(data.target()), 20000)
+        verify(QmlRig.zipEntries(data.target()).length > 0)
+    }
+
+    // A folder typed as the name is opened; the name field is then empty for the file's name.
+    function test_aTypedFolderInTheSaveDialogIsOpened() {
+        const target = QmlRig.makeFolder("typed/save#here")
+        const dialog = openExportDialog()
+        const name = Support.firstVisible(root(), "fileNameField")
+        name.text = FileLocations.LocalPath(target)
+        keyClick(Qt.Key_Return)
+        compare(String(dialog.currentFolder), target)
+        compare(name.text, "")
+        verify(dialog.visible)
+        // A file in a folder that is not there is not tried.
+        name.text = "missing/logs"
+        keyClick(Qt.Key_Return)
+        compare(Support.firstVisible(root(), "fileDialogNote").text,
+                "There is no folder " + FileLocations.LocalPath(QmlRig.fileUrl("typed/save#here/missing")) + ".")
+        verify(dialog.visible)
+        compare(storeActions, [])
+        dialog.reject()
+    }
+
+    function test_savingOverAFileAsksAndOnlyYesReplaces() {
+        const target = QmlRig.writePackage("LM60 Transmitter", "6.0.0.0", "mylogs.zip")
+        const before = QmlRig.zipEntries(target)
+        verify(before.length > 0)
+        const dialog = openExportDialog()
+        dialog.currentFolder = QmlRig.fileUrl("")
+        const name = Support.firstVisible(root(), "fileNameField")
+        name.text = "mylogs"
+        const question = "<b>" + FileLocations.LocalPath(target) + "</b> already exists.<br>Do you want to replace it?"
+
+        // Return on the question answers "No"; Escape too. The file stays as it was and the
+        // dialog stays, its name field taking the keys again.
+        for (const key of [Qt.Key_Return, Qt.Key_Escape]) {
+            keyClick(Qt.Key_Return)
+            tryVerify(() => confirmationTexts().length === 1)
+            compare(confirmationTexts()[0], question)
+            compare(Support.firstVisible(root(), "acceptButton").text, "Yes")
+            const no = Support.firstVisible(root(), "rejectButton")
+            compare(no.text, "No")
+            verify(no.activeFocus)
+            keyClick(key)
+            tryVerify(() => confirmationTexts().length === 0)
+            verify(dialog.visible)
+            tryVerify(() => name.activeFocus)
+            compare(storeActions, [])
+            compare(QmlRig.zipEntries(target), before)
+        }
+
+        // "Yes" replaces it with the archive of the logs.
+        keyClick(Qt.Key_Return)
+        tryVerify(() => confirmationTexts().length === 1)
+        mouseClick(Support.firstVisible(root(), "acceptButton"))
+        tryVerify(() => storeActions.length > 0)
+        compare(storeActionTypes(), ["ExportLogs"])
+        compare(storeActions[0].message.fileUrlString, target)
+        tryVerify(() => {
+            const entries = QmlRig.zipEntries(target)
+            return entries.length > 0 && entries.every(entry => entry.endsWith(".log"))
+        }, 20000)
     }
 }
