@@ -134,7 +134,7 @@ Popup {
     function goToTyped() {
         const target = locations.Resolve(currentFolder, folderField.text)
         if (!goTo(target))
-            note = qsTr("There is no folder %1.").arg(locations.LocalPath(target))
+            tellNoFolder(target)
     }
 
     function activate(row) {
@@ -158,7 +158,7 @@ Popup {
         }
         const folder = locations.ParentFolder(selectedFile)
         if (!locations.IsFolder(folder)) {
-            note = qsTr("There is no folder %1.").arg(locations.LocalPath(folder))
+            tellNoFolder(folder)
             return
         }
         if (locations.Exists(selectedFile)) {
@@ -200,13 +200,20 @@ Popup {
             opener.forceActiveFocus(Qt.TabFocusReason)
     }
 
-    onCurrentFolderChanged: {
+    // Nothing chosen, nothing to say, and the folder field showing the folder.
+    function startAfresh() {
         chosen = []
         anchorFile = ""
         note = ""
         fileList.currentIndex = -1
         folderField.text = locations.LocalPath(currentFolder)
     }
+
+    function tellNoFolder(folder) {
+        note = qsTr("There is no folder %1.").arg(locations.LocalPath(folder))
+    }
+
+    onCurrentFolderChanged: startAfresh()
 
     x: parent ? Math.round((parent.width - width) / 2) : 0
     y: parent ? Math.round((parent.height - height) / 2) : 0
@@ -219,11 +226,7 @@ Popup {
 
     onAboutToShow: {
         opener = parent ? parent.Window.activeFocusItem : null
-        chosen = []
-        anchorFile = ""
-        note = ""
-        fileList.currentIndex = -1
-        folderField.text = locations.LocalPath(currentFolder)
+        startAfresh()
         const first = saving ? fileNameField : fileList
         first.forceActiveFocus(Qt.TabFocusReason)
     }
