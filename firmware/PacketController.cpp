@@ -145,6 +145,11 @@ PacketController::FileCheck_t PacketController::CheckPacketFile(const QString& s
 
 void PacketController::AddCheckedPacket(const Packet::Ptr_t& pPacket, const QString& sPath)
 {
+    if (Utils::GetAboutToQuitFlag())
+    {
+        Utils::LogDebug({s_sAbortingCreation, sPath});
+        return;
+    }
     const PacketExtractor::Ptr_t pPacketExtractor = CreateFileExtractor(sPath);
     pPacket->SetPacketExtractor(pPacketExtractor);
     {
