@@ -58,10 +58,15 @@ void FrameTimer::OnAfterSynchronizing()
 void FrameTimer::OnFrameSwapped()
 {
     const qint64 nStartedAt = m_nFrameStartedAt.exchange(0);
-    if (nStartedAt == 0 || !m_fRecording)
+    if (!m_fRecording)
         return;
-    const qint64 nDuration = Now() - nStartedAt;
+    const qint64 nNow = Now();
     const QMutexLocker lock(&m_Mutex);
+    if (m_Record.swappedAt.size() < s_nCapacity)
+        m_Record.swappedAt.append(nNow);
+    if (nStartedAt == 0)
+        return;
+    const qint64 nDuration = nNow - nStartedAt;
     m_Record.fRenderThread = QThread::currentThread() != thread();
     if (m_Record.durations.size() < s_nCapacity)
         m_Record.durations.append(nDuration);

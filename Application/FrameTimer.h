@@ -29,6 +29,9 @@ public:
     {
         // In nanoseconds, oldest first.
         QList<qint64> durations;
+        // When each frame was swapped, in nanoseconds of the monotonic clock, oldest first: the
+        // gaps between them are what a user sees of a window that stalls.
+        QList<qint64> swappedAt;
         qint64 nDropped = 0;
         // Whether the frames were swapped on a thread other than the window's.
         bool fRenderThread = false;

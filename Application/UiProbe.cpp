@@ -102,7 +102,7 @@ void UiProbe::OnReadyRead()
         else if (sCommand == QStringLiteral("grab"))
             Send(Grab(request.value(QStringLiteral("path")).toString()));
         else if (sCommand == QStringLiteral("frameTimesStart"))
-            Send(StartFrameTimes());
+            Send(StartFrameTimes(request.value(QStringLiteral("continuous")).toBool()));
         else if (sCommand == QStringLiteral("frameTimes"))
             Send(FrameTimes());
         else
@@ -157,11 +157,19 @@ QJsonObject UiProbe::Grab(const QString& sPath) const
 }
 
 // Timing frames costs a little on every frame, so it begins only when asked for.
-QJsonObject UiProbe::StartFrameTimes()
+QJsonObject UiProbe::StartFrameTimes(bool fContinuous)
 {
     if (m_pFrameTimer == nullptr)
         m_pFrameTimer = new FrameTimer(m_pWindow);
     m_pFrameTimer->Restart();
+    // Each swap asks for the next frame through the window's own thread, which draws it as soon
+    // as that thread is free.
+    if (fContinuous && !m_fContinuous)
+    {
+        m_fContinuous = true;
+        connect(m_pWindow, &QQuickWindow::frameSwapped, m_pWindow, &QQuickWindow::update, Qt::QueuedConnection);
+        m_pWindow->update();
+    }
     return {{QStringLiteral("frameTimesStarted"), true}};
 }
 
@@ -174,7 +182,11 @@ QJsonObject UiProbe::FrameTimes() const
     QJsonArray durations;
     for (const qint64 nDuration : record.durations)
         durations.append(nDuration);
+    QJsonArray swappedAt;
+    for (const qint64 nSwappedAt : record.swappedAt)
+        swappedAt.append(nSwappedAt);
     return {{QStringLiteral("frameTimes"), durations},
+            {QStringLiteral("swappedAt"), swappedAt},
             {QStringLiteral("dropped"), record.nDropped},
             {QStringLiteral("renderThread"), record.fRenderThread}};
 }

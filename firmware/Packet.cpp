@@ -173,6 +173,11 @@ QString Packet::GetVersion() const
     return m_pAttributes->GetValue(Item::sVersion).toString();
 }
 
+void Packet::SetPacketExtractor(const PacketExtractor::Ptr_t& pPacketExtractor)
+{
+    m_pPacketExtractor = pPacketExtractor;
+}
+
 QVariant Packet::GetPacketExtractorValue(const QString& sName) const
 {
     return m_pPacketExtractor.isNull() ? QVariant() : m_pPacketExtractor->GetValue(sName);

@@ -111,6 +111,9 @@ public:
     QVariant GetPacketExtractorValue(const QString& sName) const;
     PacketExtractorAttributes::Ptr_t GetPacketExtractorAttributes() const;
     QString GetPacketExtractorId() const;
+    // The package read through one extractor now stands for a copy of its file, byte for byte:
+    // the images already read are kept, the file behind the package is the copy's.
+    void SetPacketExtractor(const PacketExtractor::Ptr_t& pPacketExtractor);
 
     Binaries_t GetApplicationBinaries();
     QByteArray GetApplicationBinary(const QString& sTarget);

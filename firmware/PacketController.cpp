@@ -133,12 +133,30 @@ PacketController::FileCheck_t PacketController::CheckPacketFile(const QString& s
     if (bValid)
     {
         check.result = FileCheck_e::Valid;
+        pPacket->moveToThread(thread());
+        check.pPacket = pPacket;
     }
     else if (!check.sFamily.isEmpty())
     {
         check.result = check.sFamily == check.sOwnFamily ? FileCheck_e::Invalid : FileCheck_e::OtherFamily;
     }
     return check;
+}
+
+void PacketController::AddCheckedPacket(const Packet::Ptr_t& pPacket, const QString& sPath)
+{
+    if (Utils::GetAboutToQuitFlag())
+    {
+        Utils::LogDebug({s_sAbortingCreation, sPath});
+        return;
+    }
+    const PacketExtractor::Ptr_t pPacketExtractor = CreateFileExtractor(sPath);
+    pPacket->SetPacketExtractor(pPacketExtractor);
+    {
+        const Lock_t lock(m_MapMutex);
+        m_pPacketExtractors->insert(pPacketExtractor->GetId(), pPacketExtractor);
+    }
+    OnPacketInitialized(pPacket);
 }
 
 Packet::Ptr_t PacketController::FindPacket(const QString& sPacketId) const

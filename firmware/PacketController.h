@@ -54,6 +54,8 @@ public:
         // The family the manifest names, and this controller's family.
         QString sFamily;
         QString sOwnFamily;
+        // The package read from a valid file, already handed to the controller's thread.
+        Packet::Ptr_t pPacket;
     };
 
     static inline const QString s_sAbortingCreation = QStringLiteral("Aborting the creation of new packet");
@@ -79,8 +81,13 @@ public:
     virtual void Refresh() = 0;
 
     // Examines a package file as the folder's own files are examined, but on the calling thread
-    // and without listing it: whether it may be imported.
+    // and without listing it: whether it may be imported. Safe to call from any thread.
     FileCheck_t CheckPacketFile(const QString& sPath) const;
+    // Lists a package that CheckPacketFile read, whose file has since been copied unchanged to
+    // sPath in the controller's folder, without examining the copy again: the folder's scans know
+    // the copy as examined. A package whose id is listed already stays as it was. On the
+    // controller's thread.
+    void AddCheckedPacket(const Packet::Ptr_t& pPacket, const QString& sPath);
 
     // Queries: each answers a copy, and an empty value for an unknown package id.
     QString GetVersion(const QString& sPacketId) const;

@@ -1,16 +1,14 @@
 #include "stores/FamilyStore.h"
 
 #include "core/DeviceAttributes.h"
-#include "core/RegularFile.h"
+#include "core/Utils.h"
 #include "stores/AppActionTypes.h"
 #include "stores/DeviceStoreItem.h"
 
+#include <QCollator>
 #include <QDebug>
-#include <QFile>
-#include <QFileInfo>
 #include <QJSEngine>
-#include <QSaveFile>
-#include <QUrl>
+#include <QtConcurrent/QtConcurrentRun>
 
 namespace VRN
 {
@@ -18,26 +16,15 @@ namespace VRN
 namespace
 {
 
-constexpr const char s_szCopyFailed[] = "Failed to copy file ";
-constexpr const char s_szCopyTo[] = " to ";
 constexpr const char s_szSeparator[] = ": ";
-constexpr qint64 s_qwCopyChunk = 1 << 20;
 
-// A short write is followed by another for the rest: only a write that takes nothing tells why
-// (a full disk, a size limit) in the file's error text.
-bool WriteAll(QIODevice& target, const QByteArray& bytes)
+// Versions compare as the version list sorts them: numbers in the text by their value, so
+// 2.10.0.0 is newer than 2.9.0.0.
+bool IsNewerVersion(const QString& sVersion, const QString& sThan)
 {
-    qint64 nWritten = 0;
-    while (nWritten < bytes.size())
-    {
-        const qint64 nPart = target.write(bytes.constData() + nWritten, bytes.size() - nWritten);
-        if (nPart <= 0)
-        {
-            return false;
-        }
-        nWritten += nPart;
-    }
-    return true;
+    QCollator collator(QLocale(QLocale::English, QLocale::UnitedStates));
+    collator.setNumericMode(true);
+    return collator.compare(sVersion, sThan) > 0;
 }
 
 } // namespace
@@ -51,6 +38,7 @@ FamilyStore::FamilyStore(const QString& szStoreId, const QString& szSetUiModelVa
 {
     QJSEngine::setObjectOwnership(m_pDevicesModel, QJSEngine::CppOwnership);
     QJSEngine::setObjectOwnership(m_pFwModel, QJSEngine::CppOwnership);
+    m_ImportPool.setMaxThreadCount(1);
 }
 
 // The members go in reverse order: the device controller before the package controller that
@@ -101,6 +89,11 @@ QSListModel* FamilyStore::GetFirmwarePacketModel() const
 bool FamilyStore::IsUpdating()
 {
     return m_pDeviceController->IsUpdating();
+}
+
+bool FamilyStore::IsImporting() const
+{
+    return m_nImportsUnderWay > 0;
 }
 
 QDir FamilyStore::GetDirectory() const
@@ -229,116 +222,86 @@ void FamilyStore::ShowUpdateRefusal(const QString& sDeviceId, const Device::Ptr_
 
 void FamilyStore::ImportPackets(const QStringList& urlStrings)
 {
-    bool bFolderChanged = false;
-    QVariantList refusals;
-    for (const QString& sUrl : urlStrings)
+    if (urlStrings.isEmpty())
     {
-        const QString sRefusal = ImportPacket(sUrl, bFolderChanged);
-        if (!sRefusal.isEmpty())
-        {
-            const QUrl url(sUrl, QUrl::TolerantMode);
-            const QString sFileName = url.isLocalFile() ? url.toLocalFile() : sUrl;
-            refusals.append(QVariantMap{{ImportRefusal::sFileName, sFileName}, {ImportRefusal::sReason, sRefusal}});
-        }
+        return;
     }
+    SetImportsUnderWay(m_nImportsUnderWay + 1);
+    const PacketImport import(m_pPacketController, m_Directory.path());
+    // The store is only the receiver of what the task posts: a posted call dies with the store,
+    // and the store waits for the task before it goes.
+    [[maybe_unused]] const auto future = QtConcurrent::run(&m_ImportPool, [this, import, urlStrings] {
+        QVariantList refusals;
+        bool bFolderChanged = false;
+        for (const QString& sUrl : urlStrings)
+        {
+            if (Utils::GetAboutToQuitFlag())
+            {
+                break;
+            }
+            const PacketImport::Outcome_t outcome = import.Import(sUrl);
+            bFolderChanged = bFolderChanged || outcome.bCopied;
+            if (!outcome.sRefusal.isEmpty())
+            {
+                refusals.append(QVariantMap{{ImportRefusal::sFileName, outcome.sFileName},
+                                            {ImportRefusal::sReason, outcome.sRefusal}});
+                continue;
+            }
+            QMetaObject::invokeMethod(this, [this, outcome] { OnPacketCopied(outcome); }, Qt::QueuedConnection);
+        }
+        QMetaObject::invokeMethod(
+            this, [this, refusals, bFolderChanged] { OnImportFinished(refusals, bFolderChanged); },
+            Qt::QueuedConnection);
+    });
+}
+
+void FamilyStore::OnPacketCopied(const PacketImport::Outcome_t& outcome)
+{
+    m_pPacketController->AddCheckedPacket(outcome.pPacket, outcome.sTarget);
+    const QString sVersion = outcome.pPacket->GetVersion();
+    if (m_sNewestImported.isEmpty() || IsNewerVersion(sVersion, m_sNewestImportedVersion))
+    {
+        m_sNewestImported = outcome.pPacket->GetId();
+        m_sNewestImportedVersion = sVersion;
+    }
+}
+
+void FamilyStore::OnImportFinished(const QVariantList& refusals, bool bFolderChanged)
+{
+    // The copies are listed already: the scan only drops what has gone meanwhile.
     if (bFolderChanged)
     {
         m_pPacketController->Refresh();
     }
+    const QString sNewest = m_sNewestImported;
+    m_sNewestImported.clear();
+    m_sNewestImportedVersion.clear();
+    // A package listed before under the same id has its row; a new one's row comes with
+    // PacketAdded, which is still on its way.
+    m_sImportedToReport.clear();
+    if (!sNewest.isEmpty() && m_pFwModel->indexOf(Store::s_szModelUuid, sNewest) >= 0)
+    {
+        Q_EMIT packetImported(sNewest);
+    }
+    else
+    {
+        m_sImportedToReport = sNewest;
+    }
+    SetImportsUnderWay(m_nImportsUnderWay - 1);
     if (!refusals.isEmpty())
     {
         Q_EMIT importFailed(refusals);
     }
 }
 
-QString FamilyStore::ImportPacket(const QString& sUrl, bool& bFolderChanged)
+void FamilyStore::SetImportsUnderWay(int nImports)
 {
-    const QUrl url(sUrl, QUrl::TolerantMode);
-    if (!url.isLocalFile())
+    const bool bWasImporting = IsImporting();
+    m_nImportsUnderWay = nImports;
+    if (IsImporting() != bWasImporting)
     {
-        return ImportRefusal::sNotLocal;
+        Q_EMIT importingChanged();
     }
-    const QString sSource = url.toLocalFile();
-    if (!QFileInfo::exists(sSource))
-    {
-        return ImportRefusal::sMissing;
-    }
-    const QString sTarget = QStringLiteral("%1/%2").arg(m_Directory.path(), QFileInfo(sSource).fileName());
-    // A package chosen from the folder itself is already in place.
-    if (IsSameFile(sSource, sTarget))
-    {
-        return {};
-    }
-    // Examined before anything is copied: a file the family cannot list would lie in the folder
-    // unseen, out of the user's reach.
-    const QString sInvalid = CheckPacketFile(sSource);
-    if (!sInvalid.isEmpty())
-    {
-        return sInvalid;
-    }
-    const QString sCopyFailure = CopyOver(sSource, sTarget);
-    if (!sCopyFailure.isEmpty())
-    {
-        qWarning() << s_szCopyFailed << sSource << s_szCopyTo << sTarget;
-        return ImportRefusal::sNotCopied.arg(sCopyFailure);
-    }
-    m_ImportedFiles.insert(QFileInfo(sTarget).absoluteFilePath());
-    bFolderChanged = true;
-    return {};
-}
-
-QString FamilyStore::CheckPacketFile(const QString& sSource) const
-{
-    const PacketController::FileCheck_t check = m_pPacketController->CheckPacketFile(sSource);
-    switch (check.result)
-    {
-    case PacketController::FileCheck_e::Valid:
-        return {};
-    case PacketController::FileCheck_e::OtherFamily:
-        return ImportRefusal::sOtherFamily.arg(check.sFamily, check.sOwnFamily);
-    case PacketController::FileCheck_e::Invalid:
-        return ImportRefusal::sInvalid;
-    case PacketController::FileCheck_e::NotAPackage:
-        break;
-    }
-    return ImportRefusal::sNotAPackage;
-}
-
-bool FamilyStore::IsSameFile(const QString& sSource, const QString& sTarget)
-{
-    const QFileInfo target(sTarget);
-    return target.exists() && target.canonicalFilePath() == QFileInfo(sSource).canonicalFilePath();
-}
-
-QString FamilyStore::CopyOver(const QString& sSource, const QString& sTarget)
-{
-    QFile source(sSource);
-    const QString sRefusal = RegularFile::OpenForReading(source);
-    if (!sRefusal.isEmpty())
-    {
-        return sRefusal;
-    }
-    QSaveFile target(sTarget);
-    if (!target.open(QIODevice::WriteOnly))
-    {
-        return target.errorString();
-    }
-    while (!source.atEnd())
-    {
-        const QByteArray chunk = source.read(s_qwCopyChunk);
-        if (chunk.isEmpty() || !WriteAll(target, chunk))
-        {
-            const QString sFailure = chunk.isEmpty() ? source.errorString() : target.errorString();
-            target.cancelWriting();
-            return sFailure;
-        }
-    }
-    // Flushed first: a failed flush inside commit() would go unnoticed in its error text.
-    if (!target.flush() || !target.commit())
-    {
-        return target.errorString();
-    }
-    return {};
 }
 
 void FamilyStore::DeletePacket(const QString& szPacketId)
@@ -386,9 +349,10 @@ void FamilyStore::OnFirmwarePacketAdded(const QString& szUuid)
     row.insert(Store::s_szModelUuid, szUuid);
     // A package id that already has a row keeps it: the model refuses the duplicate.
     m_pFwModel->append(row);
-    if (m_ImportedFiles.remove(QFileInfo(m_pPacketController->GetPacketUrl(szUuid)).absoluteFilePath()))
+    if (!m_sImportedToReport.isEmpty() && szUuid == m_sImportedToReport)
     {
-        emit packetImported(szUuid);
+        m_sImportedToReport.clear();
+        Q_EMIT packetImported(szUuid);
     }
 }
 

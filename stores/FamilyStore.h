@@ -2,11 +2,12 @@
 
 #include "devices/DeviceController.h"
 #include "firmware/PacketController.h"
+#include "stores/PacketImport.h"
 #include "stores/QSListModel.h"
 #include "stores/Store.h"
 
 #include <QDir>
-#include <QSet>
+#include <QThreadPool>
 
 namespace VRN
 {
@@ -27,6 +28,7 @@ class FamilyStore : public Store
     Q_PROPERTY(QSListModel* devicesModel READ GetDevicesModel NOTIFY devicesModelChanged)
     Q_PROPERTY(QSListModel* fwModel READ GetFirmwarePacketModel NOTIFY fwModelChanged)
     Q_PROPERTY(bool updating READ IsUpdating NOTIFY updatingChanged)
+    Q_PROPERTY(bool importing READ IsImporting NOTIFY importingChanged)
     Q_PROPERTY(QString storeId READ GetId CONSTANT)
 
 public:
@@ -46,20 +48,7 @@ public:
     static inline const QString s_szNotConnectedMsg = QStringLiteral("This device is no longer connected");
 
     // Why a file of an import was not taken, as the user reads it.
-    struct ImportRefusal
-    {
-        static inline const QString sFileName = QStringLiteral("fileName");
-        static inline const QString sReason = QStringLiteral("reason");
-
-        static inline const QString sNotLocal = QStringLiteral("It is not a file on this computer.");
-        static inline const QString sMissing = QStringLiteral("The file does not exist.");
-        static inline const QString sNotAPackage = QStringLiteral("It is not a firmware package.");
-        // The family the package is for, then the family of this page.
-        static inline const QString sOtherFamily =
-            QStringLiteral("It is a firmware package for %1, not for %2.");
-        static inline const QString sInvalid = QStringLiteral("The firmware package is incomplete or damaged.");
-        static inline const QString sNotCopied = QStringLiteral("It could not be copied into the firmware folder: %1");
-    };
+    using ImportRefusal = PacketImport::Refusal;
 
     static constexpr int s_iStoreVersion = 1;
 
@@ -72,6 +61,8 @@ public:
     QSListModel* GetFirmwarePacketModel() const;
     // Asked of the device controller each time: true while any device of the family updates.
     bool IsUpdating();
+    // True from an import's request until its last file has been copied or refused.
+    bool IsImporting() const;
     QDir GetDirectory() const;
     PacketController::Ptr_t GetPacketController() const;
     QSharedPointer<DeviceController> GetDeviceController() const;
@@ -92,7 +83,9 @@ public:
 public Q_SLOTS:
     void SetDirectory(const QDir& newDirectory);
     // Copies each local file of the list that is a valid package of the family into the firmware
-    // folder under its own name; the others are named in one importFailed.
+    // folder under its own name, making the folder when it has gone; the others are named in one
+    // importFailed. The files are read and copied off this thread, one import after another;
+    // each package is listed as soon as its file is in.
     void ImportPackets(const QStringList& urlStrings);
     // Removes the package's file from the firmware folder.
     void DeletePacket(const QString& szPacketId);
@@ -101,7 +94,9 @@ Q_SIGNALS:
     void devicesModelChanged();
     void fwModelChanged();
     void updatingChanged();
-    // A package copied in by ImportPackets has been read and listed under this id.
+    void importingChanged();
+    // The newest of the packages that one ImportPackets took, listed under this id: once per
+    // import that took a package, after its row is in fwModel.
     void packetImported(const QString& sPacketId);
     // The files of one import that were not taken: each a map with the file's path under
     // "fileName" and why under "reason".
@@ -144,14 +139,11 @@ private:
     // Puts the reason where the page shows it: in the device's update messages, or, for a device
     // that has already left, in its row while the row is still there.
     void ShowUpdateRefusal(const QString& sDeviceId, const Device::Ptr_t& pDevice, const QString& sReason);
-    // Copies one file of an import into the firmware folder. Empty when it was copied or is
-    // already there; otherwise why not. The folder-changed flag is set by a copy.
-    QString ImportPacket(const QString& sUrl, bool& bFolderChanged);
-    QString CheckPacketFile(const QString& sSource) const;
-    // Copies the file over the target through a temporary file in the target's folder, so a
-    // failed copy leaves the target as it was. Empty on success; otherwise why not.
-    static QString CopyOver(const QString& sSource, const QString& sTarget);
-    static bool IsSameFile(const QString& sSource, const QString& sTarget);
+    // On this thread, for one file an import took: its package is listed.
+    void OnPacketCopied(const PacketImport::Outcome_t& outcome);
+    // On this thread, once an import has gone through every file.
+    void OnImportFinished(const QVariantList& refusals, bool bFolderChanged);
+    void SetImportsUnderWay(int nImports);
 
     const QString m_szStoreId;
     const QString m_szSetUiModelValueFailMsg;
@@ -160,8 +152,15 @@ private:
     QSListModel* m_pDevicesModel;
     QSListModel* m_pFwModel;
     QDir m_Directory;
-    // Files copied in by ImportPackets whose packages have not been listed yet.
-    QSet<QString> m_ImportedFiles;
+    int m_nImportsUnderWay = 0;
+    // The newest package the running import has taken so far, and its version.
+    QString m_sNewestImported;
+    QString m_sNewestImportedVersion;
+    // The package to report as imported once its row is in.
+    QString m_sImportedToReport;
+    // Imports run here one after another; it goes first when the store does, waiting for the one
+    // under way.
+    QThreadPool m_ImportPool;
 };
 
 } // namespace VRN

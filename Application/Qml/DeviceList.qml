@@ -37,6 +37,8 @@ Rectangle {
     // A family without a store yet shows an empty page and raises nothing.
     readonly property bool hasStore: Utils.isValueValid(store)
     readonly property bool storeUpdating: hasStore && store.updating === true
+    // Package files are being read and copied in; they join the list as they are taken.
+    readonly property bool storeImporting: hasStore && store.importing === true
     readonly property string storeId: hasStore ? store.storeId : ""
     readonly property bool showsNames: storeId !== "recorderstore"
     readonly property bool versionChosen: versionCombobox.currentIndex >= 0
@@ -319,7 +321,8 @@ Rectangle {
                 valueRole: Stores.modelIdKey
                 currentIndex: -1
                 implicitHeight: 40
-                displayText: page.versionChosen ? page.selectedVersion : "Select Version"
+                displayText: page.storeImporting ? qsTr("Importing...")
+                                                 : page.versionChosen ? page.selectedVersion : "Select Version"
 
                 onCurrentIndexChanged: {
                     page.uploadRequested = false
@@ -371,9 +374,31 @@ Rectangle {
                     x: versionCombobox.width - width - Style.mediumMargin
                     y: (versionCombobox.height - height) / 2
                     text: Style.icons.caretDown
+                    visible: !page.storeImporting
                     font.family: Style.iconFont
                     font.pixelSize: 0.9 * versionCombobox.height
                     color: versionCombobox.hovered ? Style.colors.highlightColor : Style.colors.brandColor
+                }
+
+                // Turns in the caret's place while an import is under way.
+                Text {
+                    objectName: "importBusy"
+                    anchors.right: parent.right
+                    anchors.rightMargin: Style.mediumMargin
+                    anchors.verticalCenter: parent.verticalCenter
+                    visible: page.storeImporting
+                    text: Style.icons.circleNotch
+                    font.family: Style.iconFont
+                    font.pixelSize: 0.5 * versionCombobox.height
+                    color: Style.colors.brandColor
+
+                    RotationAnimator on rotation {
+                        running: page.storeImporting
+                        from: 0
+                        to: 360
+                        duration: 1000
+                        loops: Animation.Infinite
+                    }
                 }
 
                 // For the 6.4 qmllint every name from outside a delegate is unqualified.

@@ -170,6 +170,7 @@ QtObject {
         readonly property string check: "\uf00c"
         readonly property string checkCircle: "\uf058"
         readonly property string circle: "\uf111"
+        readonly property string circleNotch: "\uf1ce"
         readonly property string close: "\uf00d"
         readonly property string cog: "\uf013"
         readonly property string copy: "\uf0c5"

@@ -401,6 +401,8 @@ private Q_SLOTS:
         QSignalSpy lm60Refusals(m_pLm60Store.get(), &FamilyStore::importFailed);
         QSignalSpy recorderRefusals(m_pRecorderStore.get(), &FamilyStore::importFailed);
         AppActionCreator::GetInstance().dispatch(type, m_pEngine->toScriptValue(filled));
+        // An import ends off the window's thread.
+        QTRY_VERIFY(!m_pLm60Store->IsImporting() && !m_pRecorderStore->IsImporting());
 
         QStringList seen;
         if (pDevice->GetValue(DeviceAttributes::Item::sUpdateMessages) != QVariant(QStringList{s_sSentinel}))

@@ -10,14 +10,18 @@
 #include "tests/support/stores/StoreTestKit.h"
 
 #include <QQmlEngine>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QtTest>
 
 #include <functional>
 #include <memory>
 
+#include <sys/inotify.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 using VRN::AppActionCreator;
 using VRN::FamilyStore;
@@ -90,9 +94,11 @@ private:
                    : QString();
     }
 
-    void Import(const QStringList& urls)
+    // Raises the import as the page does and waits until it has gone through every file.
+    bool Import(const QStringList& urls)
     {
         AppActionCreator::GetInstance().ImportFirwarePackets(Lm60TransmitterStore::s_szThisStoreId, urls);
+        return QTest::qWaitFor([this] { return !m_pStore->IsImporting(); });
     }
 
     QStringList PackageIds() const
@@ -110,8 +116,7 @@ private:
     QString ImportAndWaitForRow(const QString& sSource)
     {
         const int nRows = m_pStore->GetFirmwarePacketModel()->count();
-        Import({FileUrl(sSource)});
-        if (!QTest::qWaitFor([&] { return m_pStore->GetFirmwarePacketModel()->count() == nRows + 1; }))
+        if (!Import({FileUrl(sSource)}) || !QTest::qWaitFor([&] { return m_pStore->GetFirmwarePacketModel()->count() == nRows + 1; }))
         {
             return QString();
         }
@@ -160,8 +165,8 @@ private Q_SLOTS:
         {
             const VRN::Test::FileSizeLimit fullDisk(s_nFullDiskBytes);
             QVERIFY(fullDisk.IsSet());
-            Import({FileUrl(sFirst), "https://example.com/remote.fpk", FileUrl(sMissing), FileUrl(sFailing),
-                    FileUrl(sSecond)});
+            QVERIFY(Import({FileUrl(sFirst), "https://example.com/remote.fpk", FileUrl(sMissing), FileUrl(sFailing),
+                    FileUrl(sSecond)}));
         }
 
         QCOMPARE(WarningsOf(capture), QStringList{CopyWarning(sFailing, Target("failing.fpk"))});
@@ -213,7 +218,7 @@ private Q_SLOTS:
         };
         QVERIFY(writers.value(name)());
         QSignalSpy refusals(m_pStore.get(), &FamilyStore::importFailed);
-        Import({FileUrl(sPath)});
+        QVERIFY(Import({FileUrl(sPath)}));
 
         QCOMPARE(FilesIn(m_pFolder->path()), QStringList());
         QCOMPARE(m_pScans->count(), 0);
@@ -234,7 +239,7 @@ private Q_SLOTS:
         QFETCH(QStringList, urls);
         QSignalSpy refusals(m_pStore.get(), &FamilyStore::importFailed);
         VRN::Test::MessageCapture capture;
-        Import(urls);
+        QVERIFY(Import(urls));
         QCOMPARE(WarningsOf(capture), QStringList());
         QCOMPARE(FilesIn(m_pFolder->path()), QStringList());
         QCOMPARE(m_pScans->count(), 0);
@@ -254,7 +259,7 @@ private Q_SLOTS:
         const QString sNewSource = VRN::Test::WritePackage(elsewhere.path(), "update.fpk", s_sFamily, 2);
         m_pScans->clear();
         VRN::Test::MessageCapture capture;
-        Import({FileUrl(sNewSource)});
+        QVERIFY(Import({FileUrl(sNewSource)}));
 
         QCOMPARE(WarningsOf(capture), QStringList());
         QCOMPARE(FilesIn(m_pFolder->path()), QStringList({"update.fpk"}));
@@ -281,7 +286,7 @@ private Q_SLOTS:
         {
             const VRN::Test::FileSizeLimit fullDisk(s_nFullDiskBytes);
             QVERIFY(fullDisk.IsSet());
-            Import({FileUrl(sFailing)});
+            QVERIFY(Import({FileUrl(sFailing)}));
         }
         QCOMPARE(refusals.count(), 1);
         QCOMPARE(refusals.first().first().toList(), QVariantList{Refusal(sFailing, NotCopied(EFBIG))});
@@ -301,8 +306,8 @@ private Q_SLOTS:
         const QByteArray bytes = Bytes(Target("update.fpk"));
         m_pScans->clear();
         VRN::Test::MessageCapture capture;
-        Import({FileUrl(Target("update.fpk")), FileUrl(m_pFolder->path() + "/../" +
-                                                        QFileInfo(m_pFolder->path()).fileName() + "/update.fpk")});
+        QVERIFY(Import({FileUrl(Target("update.fpk")), FileUrl(m_pFolder->path() + "/../" +
+                                                        QFileInfo(m_pFolder->path()).fileName() + "/update.fpk")}));
 
         QCOMPARE(WarningsOf(capture), QStringList());
         QCOMPARE(FilesIn(m_pFolder->path()), QStringList({"update.fpk"}));
@@ -311,25 +316,137 @@ private Q_SLOTS:
         QCOMPARE(PackageIds(), QStringList{sPackage});
     }
 
-    // The page picks the package the user imported by its id, whatever else the folder scan lists
-    // meanwhile and wherever the package sorts.
-    void ImportReportsEachImportedPackageByIdAndNothingElse()
+    // Regression: the page took each imported package in turn, so the last one listed became the
+    // choice, in whatever order the folder scan and the pool happened to list them.
+    void MultiFileImportReportsTheNewestWhateverTheOrder_data()
     {
-        QSignalSpy imported(m_pStore.get(), &VRN::FamilyStore::packetImported);
-        QVERIFY(VRN::Test::WritePackage(m_pFolder->path(), "dropped-in.fpk", s_sFamily, 9).size() > 0);
+        QTest::addColumn<QStringList>("names");
+        QTest::addColumn<QList<int>>("seeds");
+        // Versions 1.4.<seed>: 1.4.10 is the newest, though its text sorts before 1.4.9.
+        QTest::newRow("newest first") << QStringList({"b.fpk", "a.fpk", "c.fpk"}) << QList<int>({10, 9, 2});
+        QTest::newRow("newest last") << QStringList({"a.fpk", "b.fpk", "c.fpk"}) << QList<int>({9, 2, 10});
+        QTest::newRow("newest between") << QStringList({"c.fpk", "a.fpk", "b.fpk"}) << QList<int>({2, 10, 9});
+    }
+
+    void MultiFileImportReportsTheNewestWhateverTheOrder()
+    {
+        QFETCH(QStringList, names);
+        QFETCH(QList<int>, seeds);
+        QVERIFY(VRN::Test::WritePackage(m_pFolder->path(), "dropped-in.fpk", s_sFamily, 20).size() > 0);
         m_pStore->GetPacketController()->Refresh();
         QTRY_COMPARE(m_pStore->GetFirmwarePacketModel()->count(), 1);
-
-        Import({FileUrl(Source("b.fpk", 1)), FileUrl(Source("a.fpk", 2))});
-        QTRY_COMPARE(imported.count(), 2);
-        QCOMPARE(m_pStore->GetFirmwarePacketModel()->count(), 3);
-        QStringList reported;
-        for (const QList<QVariant>& arguments : imported)
+        QStringList urls;
+        for (qsizetype i = 0; i < names.size(); ++i)
         {
-            reported << QFileInfo(m_pStore->GetPacketController()->GetPacketUrl(arguments.value(0).toString())).fileName();
+            urls.append(FileUrl(Source(names.at(i), seeds.at(i))));
         }
-        reported.sort();
-        QCOMPARE(reported, QStringList({"a.fpk", "b.fpk"}));
+        QStringList rowsAtReport;
+        connect(m_pStore.get(), &FamilyStore::packetImported, this, [&](const QString&) { rowsAtReport = PackageIds(); });
+        QSignalSpy imported(m_pStore.get(), &FamilyStore::packetImported);
+
+        QVERIFY(Import(urls));
+        QTRY_COMPARE(m_pStore->GetFirmwarePacketModel()->count(), 4);
+        QTRY_COMPARE(imported.count(), 1);
+        const QString sReported = imported.first().first().toString();
+        QCOMPARE(m_pStore->GetFirmwareVersion(sReported), QStringLiteral("1.4.10.0"));
+        // Reported once its row is there for the page to choose.
+        QVERIFY(rowsAtReport.contains(sReported));
+        QCOMPARE(imported.count(), 1);
+    }
+
+    // Regression: the firmware folder removed while the program runs made every later import
+    // fail with "No such file or directory" until a restart.
+    void ImportAfterTheFirmwareFolderWasRemovedSucceeds()
+    {
+        QVERIFY(!ImportAndWaitForRow(Source("first.fpk", 1)).isEmpty());
+        QVERIFY(QDir(m_pFolder->path()).removeRecursively());
+        m_pStore->GetPacketController()->Refresh();
+        QTRY_COMPARE(m_pStore->GetFirmwarePacketModel()->count(), 0);
+
+        QSignalSpy refusals(m_pStore.get(), &FamilyStore::importFailed);
+        const QString sImported = ImportAndWaitForRow(Source("second.fpk", 2));
+        QVERIFY(!sImported.isEmpty());
+        QCOMPARE(refusals.count(), 0);
+        QCOMPARE(FilesIn(m_pFolder->path()), QStringList{"second.fpk"});
+        QCOMPARE(m_pStore->GetFirmwareVersion(sImported), QStringLiteral("1.4.2.0"));
+        // The folder scan goes on in the folder made again.
+        QVERIFY(VRN::Test::WritePackage(m_pFolder->path(), "dropped-in.fpk", s_sFamily, 3).size() > 0);
+        m_pStore->GetPacketController()->Refresh();
+        QTRY_COMPARE(m_pStore->GetFirmwarePacketModel()->count(), 2);
+    }
+
+    // Regression: large packages from a slow stick froze the window: every file was examined and
+    // copied on its thread. The outcome reaches the page as before: each file named with why it
+    // was not taken, the others listed.
+    void ImportExaminesAndCopiesOffTheWindowsThread()
+    {
+        QList<FpkFixture::Image_t> incomplete = FpkFixture::FamilyImages(s_sFamily);
+        incomplete.removeLast();
+        const QString sDamaged = m_pSources->filePath("damaged.fpk");
+        QVERIFY(FpkFixture::WriteFile(sDamaged, FpkFixture::BuildArchive(FpkFixture::PackageEntries(
+                                                    FpkFixture::Manifest(s_sFamily, incomplete), incomplete))));
+        const QString sFailing = LargeSource(m_pSources->path(), "failing.fpk");
+        const QString sGood = Source("good.fpk", 1);
+        QSignalSpy refusals(m_pStore.get(), &FamilyStore::importFailed);
+        QSignalSpy importing(m_pStore.get(), &FamilyStore::importingChanged);
+        VRN::Test::MessageCapture capture;
+        {
+            const VRN::Test::FileSizeLimit fullDisk(s_nFullDiskBytes);
+            QVERIFY(fullDisk.IsSet());
+            AppActionCreator::GetInstance().ImportFirwarePackets(
+                Lm60TransmitterStore::s_szThisStoreId, {FileUrl(sDamaged), FileUrl(sFailing), FileUrl(sGood)});
+            // Under way once the action is handled; the page shows it.
+            QVERIFY(m_pStore->IsImporting());
+            QCOMPARE(importing.count(), 1);
+            QTRY_VERIFY(!m_pStore->IsImporting());
+        }
+        QCOMPARE(importing.count(), 2);
+
+        QVERIFY(WarningsOf(capture).contains(CopyWarning(sFailing, Target("failing.fpk"))));
+        for (const VRN::Test::MessageCapture::Message_t& message : capture.Messages())
+        {
+            if (message.type == QtWarningMsg)
+            {
+                QVERIFY2(message.pThread != QThread::currentThread(), qPrintable(message.sText));
+            }
+        }
+        QCOMPARE(refusals.count(), 1);
+        QCOMPARE(refusals.first().first().toList(),
+                 QVariantList({Refusal(sDamaged, FamilyStore::ImportRefusal::sInvalid),
+                               Refusal(sFailing, NotCopied(EFBIG))}));
+        QTRY_COMPARE(m_pStore->GetFirmwarePacketModel()->count(), 1);
+        QCOMPARE(FilesIn(m_pFolder->path()), QStringList{"good.fpk"});
+    }
+
+    // The file is examined once, before it is copied: the copy in the firmware folder is listed
+    // without being read again.
+    void ImportedCopyIsNotReadAgain()
+    {
+        const int iWatch = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+        QVERIFY(iWatch >= 0);
+        const auto closeWatch = qScopeGuard([iWatch] { close(iWatch); });
+        QVERIFY(inotify_add_watch(iWatch, QFile::encodeName(m_pFolder->path()).constData(), IN_OPEN) >= 0);
+
+        QVERIFY(!ImportAndWaitForRow(Source("update.fpk", 1)).isEmpty());
+        m_pStore->GetPacketController()->Refresh();
+        QCoreApplication::processEvents();
+        QTRY_VERIFY(m_pStore->GetPacketController()->GetPacketUrl(PackageIds().first()).endsWith("update.fpk"));
+
+        QStringList opened;
+        alignas(inotify_event) char buffer[4096];
+        for (ssize_t nRead = read(iWatch, buffer, sizeof buffer); nRead > 0; nRead = read(iWatch, buffer, sizeof buffer))
+        {
+            for (ssize_t nAt = 0; nAt + static_cast<ssize_t>(sizeof(inotify_event)) <= nRead;)
+            {
+                const auto* pEvent = reinterpret_cast<const inotify_event*>(buffer + nAt);
+                if (pEvent->len > 0)
+                {
+                    opened.append(QString::fromLocal8Bit(pEvent->name));
+                }
+                nAt += static_cast<ssize_t>(sizeof(inotify_event) + pEvent->len);
+            }
+        }
+        QVERIFY2(!opened.contains("update.fpk"), qPrintable(opened.join(", ")));
     }
 
     void DeletionRemovesAKnownPackageOnly()

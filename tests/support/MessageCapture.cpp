@@ -1,5 +1,7 @@
 #include "tests/support/MessageCapture.h"
 
+#include <QThread>
+
 #include <algorithm>
 
 namespace VRN::Test
@@ -93,7 +95,7 @@ void MessageCapture::Handler(QtMsgType type, const QMessageLogContext& context, 
         return;
     }
     QMutexLocker lock(&pCapture->m_Mutex);
-    pCapture->m_Messages.append({type, QString::fromUtf8(context.category), sText});
+    pCapture->m_Messages.append({type, QString::fromUtf8(context.category), sText, QThread::currentThread()});
 }
 
 } // namespace VRN::Test

@@ -6,6 +6,8 @@
 #include <QStringList>
 #include <QtGlobal>
 
+class QThread;
+
 namespace VRN::Test
 {
 
@@ -28,6 +30,8 @@ public:
         QtMsgType type;
         QString sCategory;
         QString sText;
+        // The thread it was logged on.
+        const QThread* pThread = nullptr;
     };
 
     MessageCapture();

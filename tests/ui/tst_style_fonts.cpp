@@ -48,6 +48,7 @@ const Icon_t s_Icons[] = {
     {"caretDown", 0xF0D7, IconFont_e::Solid},   {"caretLeft", 0xF0D9, IconFont_e::Solid},
     {"caretRight", 0xF0DA, IconFont_e::Solid},  {"check", 0xF00C, IconFont_e::Solid},
     {"checkCircle", 0xF058, IconFont_e::Solid}, {"circle", 0xF111, IconFont_e::Solid},
+    {"circleNotch", 0xF1CE, IconFont_e::Solid},
     {"close", 0xF00D, IconFont_e::Solid},       {"cog", 0xF013, IconFont_e::Solid},
     {"copy", 0xF0C5, IconFont_e::Solid},        {"ellipsisV", 0xF142, IconFont_e::Solid},
     {"envelope", 0xF0E0, IconFont_e::Solid},    {"exclamationCircle", 0xF06A, IconFont_e::Solid},

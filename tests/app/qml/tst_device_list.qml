@@ -151,6 +151,20 @@ TestCase {
         compare(Lm60TransmitterStore.GetFirmwareVersion(stored), "1.5.0.0")
     }
 
+    // The files of an import are read and copied off the window's thread: the picker tells that
+    // one is under way until it has gone through them, then shows the imported version.
+    function test_thePickerShowsAnImportUnderWay() {
+        const page = showPage("familyButton2")
+        const picker = findChild(page, "versionCombobox")
+        const busy = findChild(page, "importBusy")
+        verify(!busy.visible)
+        Lm60TransmitterStore.ImportPackets([QmlRig.writePackage(lm60Family, "1.6.0.0", "under-way.fpk")])
+        compare(picker.displayText, "Importing...")
+        verify(busy.visible)
+        tryCompare(picker, "displayText", "1.6.0.0", 20000)
+        verify(!busy.visible)
+    }
+
     function test_withoutPackagesThePickerOffersOnlyTheImport() {
         const page = showPage("familyButton2")
         const picker = findChild(page, "versionCombobox")

@@ -219,9 +219,10 @@ bool RunningApplication::Grab(const QString& sPath)
     return reply.has_value() && reply->value(QStringLiteral("grabbed")).toBool();
 }
 
-bool RunningApplication::StartFrameTimes()
+bool RunningApplication::StartFrameTimes(bool fContinuous)
 {
-    const std::optional<QJsonObject> reply = Request({{QStringLiteral("cmd"), QStringLiteral("frameTimesStart")}}, 10000);
+    const std::optional<QJsonObject> reply = Request(
+        {{QStringLiteral("cmd"), QStringLiteral("frameTimesStart")}, {QStringLiteral("continuous"), fContinuous}}, 10000);
     return reply.has_value() && reply->value(QStringLiteral("frameTimesStarted")).toBool();
 }
 
@@ -233,6 +234,8 @@ std::optional<RunningApplication::FrameTimes_t> RunningApplication::FrameTimes()
     FrameTimes_t times;
     for (const QJsonValue& value : reply->value(QStringLiteral("frameTimes")).toArray())
         times.durations.append(value.toInteger());
+    for (const QJsonValue& value : reply->value(QStringLiteral("swappedAt")).toArray())
+        times.swappedAt.append(value.toInteger());
     times.nDropped = reply->value(QStringLiteral("dropped")).toInteger();
     times.fRenderThread = reply->value(QStringLiteral("renderThread")).toBool();
     return times;
@@ -253,6 +256,11 @@ void RunningApplication::Click(QPointF windowPosition)
 void RunningApplication::Click(const Item_t& item)
 {
     Click(item.rect.center());
+}
+
+void RunningApplication::Click(const Item_t& item, const char* szModifierSymbol)
+{
+    m_Input.Click(ScreenPosition(item.rect.center()), szModifierSymbol);
 }
 
 void RunningApplication::MoveTo(QPointF windowPosition)

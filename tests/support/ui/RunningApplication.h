@@ -44,6 +44,7 @@ public:
     struct FrameTimes_t
     {
         QList<qint64> durations; // nanoseconds, oldest first
+        QList<qint64> swappedAt; // when each frame was swapped, monotonic nanoseconds, oldest first
         qint64 nDropped = 0;     // frames beyond what the probe keeps
         bool fRenderThread = false;
     };
@@ -80,14 +81,17 @@ public:
     // once the popup has faded in; a picture then shows it as the user sees it.
     std::optional<Item_t> WaitForShownItem(const QString& sName, int iTimeoutMs = 20000);
     bool Grab(const QString& sPath);
-    // Has the probe time every frame from now on; false when it did not answer.
-    bool StartFrameTimes();
+    // Has the probe time every frame from now on; false when it did not answer. Continuous: the
+    // window draws frame after frame from then on, so a stall of its thread shows as a gap.
+    bool StartFrameTimes(bool fContinuous = false);
     // The frames timed since StartFrameTimes().
     std::optional<FrameTimes_t> FrameTimes();
 
     // Input at window positions.
     void Click(QPointF windowPosition);
     void Click(const Item_t& item);
+    // A click with a modifier key held, named by its X key symbol ("Shift_L", "Control_L").
+    void Click(const Item_t& item, const char* szModifierSymbol);
     void MoveTo(QPointF windowPosition);
     void Type(const QString& sText);
     void Key(const char* szKeySymbol);

@@ -43,6 +43,15 @@ void XInput::Click(QPoint screenPosition)
     Flush();
 }
 
+void XInput::Click(QPoint screenPosition, const char* szModifierSymbol)
+{
+    const KeyCode modifier = XKeysymToKeycode(m_pDisplay, XStringToKeysym(szModifierSymbol));
+    XTestFakeKeyEvent(m_pDisplay, modifier, True, CurrentTime);
+    Click(screenPosition);
+    XTestFakeKeyEvent(m_pDisplay, modifier, False, CurrentTime);
+    Flush();
+}
+
 void XInput::Type(const QString& sText)
 {
     for (const QChar character : sText)

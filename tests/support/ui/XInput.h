@@ -25,6 +25,8 @@ public:
 
     void MoveTo(QPoint screenPosition);
     void Click(QPoint screenPosition);
+    // A click with a modifier key held, named by its X key symbol ("Shift_L", "Control_L").
+    void Click(QPoint screenPosition, const char* szModifierSymbol);
     // Types the text one key at a time (printable ASCII), with Shift where the key needs it.
     void Type(const QString& sText);
     // One key by its X key symbol name, such as "Return", "Escape" or "Tab", held with the
