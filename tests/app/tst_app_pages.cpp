@@ -11,6 +11,7 @@
 #include "stores/LoggerStore.h"
 #include "stores/QSListModel.h"
 #include "tests/app/AppTestRig.h"
+#include "tests/app/LogDiskRig.h"
 #include "tests/support/NetworkSandbox.h"
 #include "tests/support/TemporaryHome.h"
 #include "tests/support/VirtualUsbRoot.h"
@@ -86,6 +87,7 @@ public Q_SLOTS:
         pContext->setContextProperty(QStringLiteral("RecorderStore"), appStore.GetRecorderStore());
         pContext->setContextProperty(QStringLiteral("QmlRig"), m_pRig.get());
         pContext->setContextProperty(QStringLiteral("QmlSetup"), this);
+        pContext->setContextProperty(QStringLiteral("LogDiskRig"), &m_LogDiskRig);
         appStore.bind(&actionCreator);
     }
 
@@ -101,6 +103,7 @@ private:
     std::unique_ptr<VRN::Test::TemporaryHome> m_pHome;
     std::unique_ptr<VRN::Test::VirtualUsbRoot> m_pUsbRoot;
     std::unique_ptr<VRN::Test::AppTestRig> m_pRig;
+    VRN::Test::LogDiskRig m_LogDiskRig;
 };
 
 QUICK_TEST_MAIN_WITH_SETUP(tst_app_pages, AppPagesSetup)
