@@ -78,6 +78,9 @@ LoggerStore::LoggerStore()
       m_pLogModel(new QSListModel(this))
 {
     qRegisterMetaType<LogData>();
+    connect(&m_LogWriter, &LogFileWriter::WriteFailed, this, [this](const QString& sFileName, const QString& sReason) {
+        Q_EMIT logWriteFailed(QFileInfo(sFileName).absolutePath(), sReason);
+    });
     m_LogWriter.moveToThread(&m_WriterThread);
     m_WriterThread.start(QThread::InheritPriority);
 
@@ -95,14 +98,16 @@ LoggerStore::LoggerStore()
 LoggerStore::~LoggerStore()
 {
     LoggerHub::Reset();
-    // Every record already handed over reaches the file before it is closed.
-    QMetaObject::invokeMethod(
-        &m_LogWriter,
+    // Every record already handed over reaches the file before it is closed, on the writer
+    // thread as it ends. Not through a queued call: the store outlives the application object,
+    // and without it no thread delivers events any more.
+    connect(
+        &m_WriterThread, &QThread::finished, &m_LogWriter,
         [this] {
             WritePendingLines();
             m_LogWriter.CloseLogFile();
         },
-        Qt::BlockingQueuedConnection);
+        Qt::DirectConnection);
     m_WriterThread.quit();
     m_WriterThread.wait();
 }

@@ -57,6 +57,9 @@ Q_SIGNALS:
     // An export has ended: the archive is at fileName, or it was not saved for the reason.
     void logsExported(const QString& fileName);
     void logsExportFailed(const QString& fileName, const QString& reason);
+    // This run's log file in that folder takes no more lines, for the reason. Told once, until the
+    // lines held in memory meanwhile are written.
+    void logWriteFailed(const QString& folder, const QString& reason);
 
 private Q_SLOTS:
     void OnDispatched(const QString& type, const QJSValue& message = QJSValue()) override;

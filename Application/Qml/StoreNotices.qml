@@ -2,7 +2,8 @@ import QtQuick
 import VrnShared
 
 // Tells the user, through the window's message popup, how a request ended where no page shows
-// it: the files an import did not take and why, and where a log export went or why it failed.
+// it: the files an import did not take and why, where a log export went or why it failed, and
+// that the log cannot be written (once, until it can be written again).
 Item {
     id: notices
 
@@ -55,6 +56,13 @@ Item {
         function onLogsExportFailed(fileName, reason) {
             notices.show(qsTr("The logs could not be exported to<br><b>%1</b><br>%2")
                              .arg(Utils.escapeHtml(fileName)).arg(Utils.escapeHtml(reason)))
+        }
+
+        function onLogWriteFailed(folder, reason) {
+            notices.show(qsTr("The log cannot be written into<br><b>%1</b><br>%2<br><br>"
+                              + "The program goes on working. The log lines of this time are kept and written "
+                              + "there once the folder takes them again.")
+                             .arg(Utils.escapeHtml(folder)).arg(Utils.escapeHtml(reason)))
         }
     }
     // qmllint enable unqualified

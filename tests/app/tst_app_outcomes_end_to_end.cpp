@@ -8,8 +8,10 @@
 #include <QFileInfo>
 #include <QtTest>
 
+#include <csignal>
 #include <memory>
 
+#include <sys/resource.h>
 #include <sys/stat.h>
 
 using VRN::Test::AppTestRig;
@@ -23,12 +25,21 @@ const QString s_sGatewayId = QStringLiteral("777");
 const QString s_sNewVersion = QStringLiteral("1.4.0.0");
 // A gateway comes back from its update after its reboot pause and the polls that find it again.
 constexpr int s_iUpdateWaitMs = 60000;
+// The log writer tries again every few seconds.
+constexpr int s_iLogRetryWaitMs = 30000;
+
+QByteArray ReadAll(const QString& sPath)
+{
+    QFile file(sPath);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
 
 } // namespace
 
 // The real program, started in a home whose data file is a named pipe: it refuses the pipe as its
 // data file and shows its window. Then a gateway on virtual USB is updated through the window to
 // a firmware without terminal mode, and its row shows the package's version with the check glyph.
+// Last, its disk fills under its log file.
 class AppOutcomesEndToEndTest : public VRN::Test::AppEndToEndCase
 {
     Q_OBJECT
@@ -47,6 +58,9 @@ private Q_SLOTS:
     void initTestCase()
     {
         VRN_REQUIRE_PRIVATE_NETWORK();
+        // The program inherits it: a write past a file-size limit, this test's full disk, then
+        // fails as on a full disk instead of ending the program.
+        std::signal(SIGXFSZ, SIG_IGN);
         PrepareWorld();
         const QString sDataFolder = Home().GenericDataPath() + QStringLiteral("/VRN/VRN-UpdateUtility");
         QVERIFY(QDir().mkpath(sDataFolder));
@@ -109,6 +123,44 @@ private Q_SLOTS:
         QVERIFY(tick.has_value());
         QVERIFY(!tick->fEnabled);
         Grab(QStringLiteral("gateway-updated-on-usb"));
+    }
+
+    // Regression: on a full disk the log file stayed as it was, nothing told the user, and the
+    // lines of that time never reached the file. The window says so once, with the folder and
+    // the reason; the program goes on (a device plugged meanwhile shows); once the disk has room
+    // again the lines of that time reach the file.
+    void AFullDiskUnderTheLogIsToldOnceAndTheLogCatchesUp()
+    {
+        const QString sLogs = Home().GenericDataPath() + QStringLiteral("/VRN/VRN-UpdateUtility/Logs");
+        const QStringList files = QDir(sLogs).entryList({QStringLiteral("KXLogFile_*.log")}, QDir::Files);
+        QCOMPARE(files.size(), 1);
+        const QString sLogFile = sLogs + QLatin1Char('/') + files.first();
+        const pid_t pid = static_cast<pid_t>(App().Process().processId());
+        rlimit previous{};
+        QCOMPARE(prlimit(pid, RLIMIT_FSIZE, nullptr, &previous), 0);
+        rlimit full = previous;
+        full.rlim_cur = static_cast<rlim_t>(QFileInfo(sLogFile).size());
+        QCOMPARE(prlimit(pid, RLIMIT_FSIZE, &full, nullptr), 0);
+
+        ShowPage(QStringLiteral("familyButton2"));
+        QVERIFY(Rig().plugLm60(QStringLiteral("LME2EFUL"), QStringLiteral("4242"), QStringLiteral("Full disk"),
+                               QStringLiteral("1.0.0.0")));
+        QVERIFY(WaitForRow(QStringLiteral("4242")).has_value());
+        const std::optional<Item_t> notice = App().WaitForShownItem(QStringLiteral("messageText"));
+        QVERIFY(notice.has_value());
+        QVERIFY2(notice->Text().startsWith(QStringLiteral("The log cannot be written into<br><b>") + sLogs +
+                                           QStringLiteral("</b><br>") + qt_error_string(EFBIG)),
+                 qPrintable(notice->Text()));
+        QCOMPARE(static_cast<rlim_t>(QFileInfo(sLogFile).size()), full.rlim_cur);
+
+        // Room again; the picture is taken now, as the program writes it.
+        QCOMPARE(prlimit(pid, RLIMIT_FSIZE, &previous, nullptr), 0);
+        GrabPopup(QStringLiteral("messageText"), QStringLiteral("notice-log-cannot-be-written"));
+        ClickOn(QStringLiteral("acceptButton"));
+        QTRY_VERIFY_WITH_TIMEOUT(ReadAll(sLogFile).contains("is written again"), s_iLogRetryWaitMs);
+        const QByteArray caughtUp = ReadAll(sLogFile).mid(static_cast<qsizetype>(full.rlim_cur));
+        QVERIFY(caughtUp.contains("Cannot write the log file " + sLogFile.toUtf8()));
+        QVERIFY(!App().Item(QStringLiteral("messageText")).has_value());
     }
 };
 

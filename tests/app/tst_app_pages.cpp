@@ -12,6 +12,7 @@
 #include "stores/LoggerStore.h"
 #include "stores/QSListModel.h"
 #include "tests/app/AppTestRig.h"
+#include "tests/app/LogDiskRig.h"
 #include "tests/support/NetworkSandbox.h"
 #include "tests/support/TemporaryHome.h"
 #include "tests/support/VirtualUsbRoot.h"
@@ -88,6 +89,7 @@ public Q_SLOTS:
         pContext->setContextProperty(VRN::FileLocations::s_szContextName, &m_FileLocations);
         pContext->setContextProperty(QStringLiteral("QmlRig"), m_pRig.get());
         pContext->setContextProperty(QStringLiteral("QmlSetup"), this);
+        pContext->setContextProperty(QStringLiteral("LogDiskRig"), &m_LogDiskRig);
         appStore.bind(&actionCreator);
     }
 
@@ -104,6 +106,7 @@ private:
     std::unique_ptr<VRN::Test::TemporaryHome> m_pHome;
     std::unique_ptr<VRN::Test::VirtualUsbRoot> m_pUsbRoot;
     std::unique_ptr<VRN::Test::AppTestRig> m_pRig;
+    VRN::Test::LogDiskRig m_LogDiskRig;
 };
 
 QUICK_TEST_MAIN_WITH_SETUP(tst_app_pages, AppPagesSetup)

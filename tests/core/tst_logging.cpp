@@ -1,11 +1,13 @@
 #include "core/LogFileWriter.h"
 #include "core/LoggerHub.h"
 #include "core/Utils.h"
+#include "tests/support/FileSizeLimit.h"
 #include "tests/support/MessageCapture.h"
 
 #include <QMutex>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QThread>
 #include <QtTest>
@@ -41,6 +43,37 @@ QStringList ReadLines(const QString& sPath)
         return {};
     }
     return QString::fromUtf8(file.readAll()).split('\n', Qt::SkipEmptyParts);
+}
+
+VRN::LogData Record(const QString& sText)
+{
+    const QMessageLogContext context(nullptr, 0, nullptr, "default");
+    return VRN::LogData(QtInfoMsg, context, sText);
+}
+
+// The messages of the file's lines, in order; a line that is not whole is a failure.
+QStringList Messages(const QString& sPath)
+{
+    const QRegularExpression line(R"(^\{time: \d{4}/\d\d/\d\d \d\d:\d\d:\d\d:\d{1,3}\}, \{thread: 0x[0-9a-f]+\}, )"
+                                  R"(\{file: \}, \{function: \}, \{line: 0\}, \{type: \d\}, \{category: default\}, )"
+                                  R"(\{msg: (.*)\}$)");
+    QStringList messages;
+    for (const QString& sLine : ReadLines(sPath))
+    {
+        const QRegularExpressionMatch match = line.match(sLine);
+        messages << (match.hasMatch() ? match.captured(1) : QStringLiteral("not a whole line: ") + sLine);
+    }
+    return messages;
+}
+
+QStringList Numbered(const QString& sText, int nFirst, int nLast)
+{
+    QStringList texts;
+    for (int i = nFirst; i <= nLast; ++i)
+    {
+        texts << sText.arg(i);
+    }
+    return texts;
 }
 
 } // namespace
@@ -160,6 +193,147 @@ private Q_SLOTS:
         first.WriteLogData(VRN::LogData());
         second.WriteLogData(VRN::LogData());
         QCOMPARE(capture.Count(QStringLiteral("Failed to write log message to disk. Log file not open")), 1);
+    }
+
+    // A full disk stands as a file-size limit at or just past the file's end: the writer holds
+    // what the file refuses, a line taken in part included, and writes it once the file takes
+    // lines again, before the lines that come later.
+    void ALogFileThatTakesNoMoreLinesHoldsThemUntilItDoes_data()
+    {
+        QTest::addColumn<qint64>("room");
+        QTest::newRow("full at the file's end") << qint64(0);
+        QTest::newRow("room for part of a line") << qint64(40);
+    }
+
+    void ALogFileThatTakesNoMoreLinesHoldsThemUntilItDoes()
+    {
+        QFETCH(qint64, room);
+        QTemporaryDir dir;
+        const QString sPath = dir.filePath("held.log");
+        VRN::LogFileWriter writer;
+        QSignalSpy failed(&writer, &VRN::LogFileWriter::WriteFailed);
+        VRN::Test::MessageCapture capture;
+        QVERIFY(writer.OpenLogFile(sPath));
+        writer.WriteLogData(Record("line 0"));
+        const qint64 nFullSize = QFileInfo(sPath).size() + room;
+        {
+            const VRN::Test::FileSizeLimit fullDisk(nFullSize);
+            QVERIFY(fullDisk.IsSet());
+            for (int i = 1; i <= 3; ++i)
+            {
+                writer.WriteLogData(Record(QStringLiteral("line %1").arg(i)));
+            }
+        }
+        QCOMPARE(QFileInfo(sPath).size(), nFullSize);
+        QCOMPARE(failed.count(), 1);
+        QCOMPARE(failed.first(), QVariantList({sPath, qt_error_string(EFBIG)}));
+        QCOMPARE(capture.CountContaining(QStringLiteral("Cannot write the log file")), 1);
+
+        writer.WriteLogData(Record("line 4"));
+        QCOMPARE(Messages(sPath), Numbered(QStringLiteral("line %1"), 0, 4));
+        QCOMPARE(capture.CountContaining(QStringLiteral("is written again")), 1);
+
+        // The next time the file refuses lines is told again.
+        {
+            const VRN::Test::FileSizeLimit fullDisk(QFileInfo(sPath).size());
+            writer.WriteLogData(Record("line 5"));
+        }
+        QCOMPARE(failed.count(), 2);
+    }
+
+    // Lines held at the end of a quiet spell are written by the writer's retry, or when the file
+    // is closed at the end of the program.
+    void HeldLinesAreWrittenWithoutAnotherRecord_data()
+    {
+        QTest::addColumn<bool>("closing");
+        QTest::newRow("by the retry") << false;
+        QTest::newRow("when the file is closed") << true;
+    }
+
+    void HeldLinesAreWrittenWithoutAnotherRecord()
+    {
+        QFETCH(bool, closing);
+        QTemporaryDir dir;
+        const QString sPath = dir.filePath("quiet.log");
+        VRN::LogFileWriter writer;
+        QVERIFY(writer.OpenLogFile(sPath));
+        writer.WriteLogData(Record("line 0"));
+        {
+            const VRN::Test::FileSizeLimit fullDisk(QFileInfo(sPath).size());
+            writer.WriteLogData(Record("line 1"));
+            writer.WriteLogData(Record("line 2"));
+        }
+        QCOMPARE(Messages(sPath), QStringList({"line 0"}));
+        if (closing)
+        {
+            writer.CloseLogFile();
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(Messages(sPath), Numbered(QStringLiteral("line %1"), 0, 2),
+                                  4 * VRN::LogFileWriter::s_nRetryIntervalMs);
+    }
+
+    // What is held is bounded: lines past the bound are dropped, and one line where they were
+    // says how many.
+    void LinesPastTheHeldBoundAreDroppedAndCounted()
+    {
+        constexpr qint64 nBound = 1000;
+        constexpr int nRecords = 30;
+        QTemporaryDir dir;
+        const QString sPath = dir.filePath("bounded.log");
+        VRN::LogFileWriter writer(nullptr, nBound);
+        QVERIFY(writer.OpenLogFile(sPath));
+        writer.WriteLogData(Record("line 0"));
+        {
+            const VRN::Test::FileSizeLimit fullDisk(QFileInfo(sPath).size());
+            for (int i = 1; i <= nRecords; ++i)
+            {
+                writer.WriteLogData(Record(QStringLiteral("line %1 ").arg(i) + QString(100, QLatin1Char('x'))));
+            }
+        }
+        writer.WriteLogData(Record("after"));
+
+        const QStringList messages = Messages(sPath);
+        const qsizetype nHeld = messages.size() - 3;
+        const QString sPadding(100, QLatin1Char('x'));
+        QCOMPARE(messages.first(), QStringLiteral("line 0"));
+        QCOMPARE(messages.mid(1, nHeld), Numbered(QStringLiteral("line %1 ") + sPadding, 1, int(nHeld)));
+        // As many lines as the bound holds: the next one would have passed it.
+        const QStringList lines = ReadLines(sPath);
+        qint64 nHeldBytes = 0;
+        for (qsizetype i = 1; i <= nHeld; ++i)
+        {
+            nHeldBytes += lines[i].toUtf8().size() + 1;
+        }
+        const qint64 nLineBytes = lines[1].toUtf8().size() + 1;
+        QVERIFY2(nHeldBytes <= nBound && nHeldBytes > nBound - 2 * nLineBytes, qPrintable(QString::number(nHeldBytes)));
+        QCOMPARE(messages.value(nHeld + 1), QStringLiteral("%1 log lines were dropped: the log file could not be written "
+                                                           "and the lines held for it had reached 1000 bytes")
+                                                .arg(nRecords - nHeld));
+        QCOMPARE(messages.last(), QStringLiteral("after"));
+    }
+
+    // A log file that could not be opened (its folder could not be made) is opened once it can
+    // be, with the lines held meanwhile.
+    void ALogFileThatCouldNotBeOpenedIsOpenedOnceItCanBe()
+    {
+        QTemporaryDir dir;
+        const QString sBlocker = dir.filePath("blocked");
+        QFile blocker(sBlocker);
+        QVERIFY(blocker.open(QIODevice::WriteOnly));
+        blocker.close();
+        const QString sPath = sBlocker + QStringLiteral("/Logs/reopened.log");
+        VRN::LogFileWriter writer;
+        QSignalSpy failed(&writer, &VRN::LogFileWriter::WriteFailed);
+        QVERIFY(!writer.OpenLogFile(sPath));
+        writer.WriteLogData(Record("line 1"));
+        writer.WriteLogData(Record("line 2"));
+        QCOMPARE(failed.count(), 1);
+        QCOMPARE(failed.first().first().toString(), sPath);
+        QVERIFY(!failed.first().last().toString().isEmpty());
+
+        QVERIFY(QFile::remove(sBlocker));
+        writer.WriteLogData(Record("line 3"));
+        QCOMPARE(Messages(sPath), Numbered(QStringLiteral("line %1"), 1, 3));
     }
 
     void WriterIsCallableByNameAcrossThreads()

@@ -4,6 +4,7 @@
 #include "stores/AppStore.h"
 #include "stores/LoggerStore.h"
 #include "tests/stores/StoreProbe.h"
+#include "tests/support/FileSizeLimit.h"
 #include "tests/support/TemporaryHome.h"
 
 #include <QProcess>
@@ -414,6 +415,78 @@ private Q_SLOTS:
         QVERIFY(RowMessages().last().contains(QStringLiteral("Unable to save log file")));
         QVERIFY(!QFileInfo::exists(sTarget));
         LogAndWaitForLine(QStringLiteral("after a failed export"));
+    }
+
+    // Regression: on a full disk the log file stayed as it was, nothing was told, and the lines of
+    // that time were lost. Now the views are told once, with the folder and the reason, the store
+    // goes on, and the lines reach the file, in order, once it takes them again.
+    void AFullDiskIsToldOnceAndTheHeldLinesAreWrittenWhenSpaceReturns()
+    {
+        LogAndWaitForLine(QStringLiteral("before the disk fills"));
+        QSignalSpy failed(&Logs(), &LoggerStore::logWriteFailed);
+        const QString sFile = Logs().GetLogFileName();
+        const qint64 nFullSize = QFileInfo(sFile).size();
+        {
+            const VRN::Test::FileSizeLimit fullDisk(nFullSize);
+            QVERIFY(fullDisk.IsSet());
+            qInfo("held 0");
+            QVERIFY(failed.wait());
+            for (int i = 1; i < 20; ++i)
+            {
+                qInfo("held %d", i);
+            }
+            // The views go on showing what is logged.
+            QTRY_VERIFY(HasRowContaining(QStringLiteral("held 19")));
+            QCOMPARE(QFileInfo(sFile).size(), nFullSize);
+        }
+        LogAndWaitForLine(QStringLiteral("space is back"));
+        DrainMainThread();
+        QCOMPARE(failed.count(), 1);
+        QCOMPARE(failed.first(), QVariantList({LoggerStore::GetLogDirectory(), qt_error_string(EFBIG)}));
+
+        const QByteArray written = ReadFile(sFile).mid(nFullSize);
+        qsizetype nAt = 0;
+        for (int i = 0; i < 20; ++i)
+        {
+            nAt = written.indexOf(QStringLiteral("{msg: held %1}\n").arg(i).toUtf8(), nAt);
+            QVERIFY2(nAt >= 0, qPrintable(QStringLiteral("held %1").arg(i)));
+        }
+        QVERIFY(written.indexOf("{msg: space is back}") > nAt);
+        QVERIFY(written.contains("Cannot write the log file " + sFile.toUtf8()));
+    }
+
+    // Regression: the store ends after the application object, when no thread delivers events
+    // any more, so the lines logged last never reached the file. What a full disk held is
+    // written at the end too, once the disk has room.
+    void TheLinesLoggedLastReachTheFileAtTheEnd_data()
+    {
+        QTest::addColumn<QString>("disk");
+        QTest::addColumn<QStringList>("told");
+        QTest::addColumn<QStringList>("held");
+        const QString sTold = QStringLiteral("told: %1 - ") + qt_error_string(EFBIG);
+        QTest::newRow("a working disk") << QString() << QStringList() << QStringList();
+        QTest::newRow("a disk full until the end")
+            << QStringLiteral("full-disk") << QStringList({sTold}) << QStringList({"held while full"});
+    }
+
+    void TheLinesLoggedLastReachTheFileAtTheEnd()
+    {
+        QFETCH(QString, disk);
+        QFETCH(QStringList, told);
+        QFETCH(QStringList, held);
+        const VRN::Test::TemporaryHome home;
+        const StoreProbe::Result_t probe = StoreProbe::Run(home, {"log-until-the-end", disk});
+        QCOMPARE(probe.nExitCode, 0);
+        const QString sLogs = home.GenericDataPath() + QStringLiteral("/VRN/VRN-UpdateUtility/Logs");
+        QCOMPARE(probe.sOutput.split('\n', Qt::SkipEmptyParts), told.replaceInStrings("%1", sLogs));
+        const QStringList files = QDir(sLogs).entryList({"*.log"}, QDir::Files);
+        QCOMPARE(files.size(), 1);
+        const QByteArray log = ReadFile(sLogs + "/" + files.first());
+        for (const QString& sLine : held + QStringList({"last 0", "last 999"}))
+        {
+            QVERIFY2(log.contains(("{msg: " + sLine + "}\n").toUtf8()), qPrintable(sLine));
+        }
+        QCOMPARE(log.count("{msg: last "), 1000);
     }
 
     void ALogFileThatCannotBeOpenedLeavesTheStoreRunning()

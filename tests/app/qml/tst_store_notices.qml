@@ -4,7 +4,7 @@ import QtTest
 import "AppTestSupport.js" as Support
 
 // What the window tells the user when a request ends where no page shows it: files an import
-// refused, and where a log export went or why it failed. The actions go to the stores directly,
+// refused, where a log export went or why it failed, and that the log cannot be written. The actions go to the stores directly,
 // as the middlewares pass them on once the user has chosen the files.
 TestCase {
     id: testCase
@@ -22,6 +22,7 @@ TestCase {
     }
 
     function cleanup() {
+        LogDiskRig.freeDisk()
         verify(QmlRig.removePackages(Lm60TransmitterStore))
         window.destroy()
         window = null
@@ -90,5 +91,28 @@ TestCase {
         compare(lines.length, 3)
         verify(lines[2].length > 0, text)
         verify(!QmlRig.fileExists(target))
+    }
+
+    // Regression: on a full disk the log file stayed as it was and nothing told the user. The
+    // notice names the folder and the reason once; the lines of that time reach the file when
+    // the disk has room again.
+    function test_aLogThatCannotBeWrittenIsToldOnce() {
+        verify(LogDiskRig.fillDisk())
+        LogDiskRig.log("held while the disk is full")
+        const text = noticeText()
+        verify(text.startsWith("The log cannot be written into"), text)
+        const lines = text.split("<br>")
+        verify(lines[1].endsWith("/Logs</b>"), text)
+        verify(lines[2].length > 0, text)
+
+        LogDiskRig.log("held after the notice")
+        LogDiskRig.freeDisk()
+        LogDiskRig.log("space is back")
+        tryVerify(() => LogDiskRig.logFileHolds("space is back"), 20000)
+        verify(LogDiskRig.logFileHolds("held while the disk is full"))
+        verify(LogDiskRig.logFileHolds("held after the notice"))
+        // Anything the store told meanwhile has reached the window by now.
+        wait(0)
+        compare(Support.firstVisible(root(), "messageText"), null)
     }
 }
