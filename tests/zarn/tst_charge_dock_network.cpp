@@ -50,17 +50,21 @@ QVariantMap Dock(const QString& sId)
 
 // A dock on the network made of a bare socket: announces itself with any datagram and sends
 // device heartbeats of its own (named after its id, with a counter), without any of the
-// application's code. It sends from the given address of the namespace's interface, or from the
-// interface's own.
+// application's code. It sends from the given address of the interface, or from the interface's
+// own.
 class RawDock : public QObject
 {
 public:
-    explicit RawDock(const QHostAddress& address = QHostAddress(QHostAddress::AnyIPv4))
+    explicit RawDock(const QHostAddress& address = QHostAddress(QHostAddress::AnyIPv4),
+                     const QString& sInterface = s_sInterface)
     {
         m_Socket.bind(address, 0);
-        m_Socket.setMulticastInterface(QNetworkInterface::interfaceFromName(s_sInterface));
+        m_Socket.setMulticastInterface(QNetworkInterface::interfaceFromName(sInterface));
         connect(&m_Timer, &QTimer::timeout, this, [this] {
-            SendDiscovery(m_Discovery);
+            if (!m_Discovery.isEmpty())
+            {
+                SendDiscovery(m_Discovery);
+            }
             if (m_dwDockId != 0)
             {
                 Payload::DeviceHeartbeat_t heartbeat;
@@ -79,7 +83,7 @@ public:
         m_Socket.writeDatagram(datagram, s_Group, ChargeDockDevice::GetUdpListenerDiscoveryPort());
     }
 
-    // Announces the datagram and, for a dock id, sends heartbeats, every 200 ms.
+    // Announces the datagram (unless empty) and, for a dock id, sends heartbeats, every 200 ms.
     void Run(const QByteArray& discovery, quint32 dwDockId)
     {
         m_Discovery = discovery;
@@ -338,6 +342,39 @@ private Q_SLOTS:
                 QCOMPARE(counters.at(j), counters.at(j - 1) + 1);
             }
         }
+    }
+
+    // A dock that is not routed yet (here: never announced) sends its heartbeats from the
+    // address of a running dock: they change nothing of the running dock, and once announced
+    // it is a dock of its own.
+    void UnroutedDockAtTheSameAddressLeavesTheFirstDockAlone()
+    {
+        const QList<QHostAddress> addresses = VRN::Test::NamespaceAddresses::Range(1);
+        QVERIFY(VRN::Test::NamespaceAddresses::Add(s_sInterface, addresses));
+        CorvidChargeDockController controller({});
+        ShortenInit(controller);
+        DockReports reports(controller);
+        controller.SetScannerPeriod(s_dwScanPeriod);
+        controller.StartScanner();
+        RawDock first(addresses.first());
+        first.Run(RawDock::Discovery("WD-Corvid", 601), 601);
+        QTRY_COMPARE_WITH_TIMEOUT(controller.GetDeviceIds(), QStringList{"601"}, 10000);
+        RawDock second(addresses.first());
+        second.Run(QByteArray(), 602);
+        const qsizetype nHeard = reports.counters.value("601").size();
+        QTRY_VERIFY_WITH_TIMEOUT(reports.counters.value("601").size() >= nHeard + 5, 5000);
+        QCOMPARE(controller.GetDevice("601")->GetValue(DockItem::sName).toString(), RawDock::Name(601));
+        QCOMPARE(reports.names.value("601") - QSet<QString>{RawDock::Name(601)}, QSet<QString>());
+        const QList<uint> counters = reports.counters.value("601");
+        for (int i = 1; i < counters.size(); ++i)
+        {
+            QCOMPARE(counters.at(i), counters.at(i - 1) + 1);
+        }
+
+        second.Run(RawDock::Discovery("WD-Corvid", 602), 602);
+        QTRY_COMPARE_WITH_TIMEOUT(controller.GetDeviceIds().size(), 2, 10000);
+        QCOMPARE(controller.GetDevice("602")->GetValue(DockItem::sName).toString(), RawDock::Name(602));
+        QCOMPARE(controller.GetDevice("601")->GetValue(DockItem::sName).toString(), RawDock::Name(601));
     }
 
     // A dock that the controller dropped is found again at its next discovery, and its new
