@@ -133,6 +133,24 @@ int GroupMemberships()
     return nUsers;
 }
 
+// A second veth pair of the namespace, for as long as it lives; a dock sends out of one end.
+struct LateInterfacePair
+{
+    static inline const QString s_sHostEnd = QStringLiteral("vrnlate0");
+    static inline const QString s_sDockEnd = QStringLiteral("vrnlate1");
+    static inline const QHostAddress s_Host{QStringLiteral("10.78.0.1")};
+    static inline const QHostAddress s_Dock{QStringLiteral("10.78.0.2")};
+
+    LateInterfacePair() : fAdded(VRN::Test::NamespaceAddresses::AddInterfacePair(s_sHostEnd, s_Host, s_sDockEnd, s_Dock))
+    {
+    }
+    ~LateInterfacePair() { VRN::Test::NamespaceAddresses::RemoveInterface(s_sHostEnd); }
+    LateInterfacePair(const LateInterfacePair&) = delete;
+    LateInterfacePair& operator=(const LateInterfacePair&) = delete;
+
+    const bool fAdded;
+};
+
 // What a controller reported of its docks: every "name" and "heartbeatCounter" value, by dock.
 class DockReports : public QObject
 {
@@ -375,6 +393,28 @@ private Q_SLOTS:
         QTRY_COMPARE_WITH_TIMEOUT(controller.GetDeviceIds().size(), 2, 10000);
         QCOMPARE(controller.GetDevice("602")->GetValue(DockItem::sName).toString(), RawDock::Name(602));
         QCOMPARE(controller.GetDevice("601")->GetValue(DockItem::sName).toString(), RawDock::Name(601));
+    }
+
+    // The listener takes only the groups it joined itself, as on the target platform (the test
+    // program's sockets drop Linux's default of taking every group of the host): a dock behind
+    // an interface that came up after the controller started is heard, so it initialises.
+    void DockBehindAnInterfaceAddedLaterIsHeard()
+    {
+        MessageCapture capture;
+        CorvidChargeDockController controller({});
+        ShortenInit(controller);
+        controller.SetScannerPeriod(s_dwScanPeriod);
+        controller.StartScanner();
+        const LateInterfacePair late;
+        QVERIFY(late.fAdded);
+        RawDock peer(LateInterfacePair::s_Dock, LateInterfacePair::s_sDockEnd);
+        peer.Run(RawDock::Discovery("WD-Corvid", 4711), 4711);
+        QTRY_COMPARE_WITH_TIMEOUT(controller.GetDeviceIds(), QStringList{"4711"}, 10000);
+        const VRN::Device::Ptr_t pDevice = controller.GetDevice("4711");
+        QCOMPARE(pDevice->GetConnectorValue("destinationIp").toString(), LateInterfacePair::s_Dock.toString());
+        QCOMPARE(pDevice->GetValue(DockItem::sName).toString(), RawDock::Name(4711));
+        QCOMPARE(pDevice->GetValue(DockItem::sBayCount).toUInt(), 1u);
+        QCOMPARE(capture.Logged(MessageCapture::Debug, {ChargeDockDevice::s_sFailedToLoadBayCount, "4711"}), 0);
     }
 
     // A dock that the controller dropped is found again at its next discovery, and its new
