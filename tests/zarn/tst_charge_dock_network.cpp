@@ -197,6 +197,28 @@ private:
         controller.SetDeviceTimeouts(timeouts);
     }
 
+    static void StartShortened(VRN::Zarn::ChargeDockController& controller)
+    {
+        ShortenInit(controller);
+        controller.SetScannerPeriod(s_dwScanPeriod);
+        controller.StartScanner();
+    }
+
+    // The dock's tree holds its own name, and what the controller reported of it came from its
+    // own heartbeats only: its name alone, its counter going up by one.
+    static void VerifyOwnHeartbeatsOnly(VRN::DeviceController& controller, const DockReports& reports,
+                                        quint32 dwDockId)
+    {
+        const QString sId = QString::number(dwDockId);
+        QCOMPARE(controller.GetDevice(sId)->GetValue(DockItem::sName).toString(), RawDock::Name(dwDockId));
+        QCOMPARE(reports.names.value(sId) - QSet<QString>{RawDock::Name(dwDockId)}, QSet<QString>());
+        const QList<uint> counters = reports.counters.value(sId);
+        for (int i = 1; i < counters.size(); ++i)
+        {
+            QCOMPARE(counters.at(i), counters.at(i - 1) + 1);
+        }
+    }
+
 private Q_SLOTS:
     void initTestCase()
     {
@@ -329,10 +351,8 @@ private Q_SLOTS:
         const QList<QHostAddress> addresses = VRN::Test::NamespaceAddresses::Range(docks / docksPerAddress);
         QVERIFY(VRN::Test::NamespaceAddresses::Add(s_sInterface, addresses));
         CorvidChargeDockController controller({});
-        ShortenInit(controller);
         DockReports reports(controller);
-        controller.SetScannerPeriod(s_dwScanPeriod);
-        controller.StartScanner();
+        StartShortened(controller);
         std::vector<std::unique_ptr<RawDock>> peers;
         for (int i = 0; i < docks; ++i)
         {
@@ -350,15 +370,8 @@ private Q_SLOTS:
         }
         for (int i = 0; i < docks; ++i)
         {
-            const QString sId = QString::number(500 + i);
             // The name was set by the first heartbeat; a neighbour's heartbeat would have changed it.
-            QCOMPARE(controller.GetDevice(sId)->GetValue(DockItem::sName).toString(), RawDock::Name(500 + i));
-            QCOMPARE(reports.names.value(sId) - QSet<QString>{RawDock::Name(500 + i)}, QSet<QString>());
-            const QList<uint> counters = reports.counters.value(sId);
-            for (int j = 1; j < counters.size(); ++j)
-            {
-                QCOMPARE(counters.at(j), counters.at(j - 1) + 1);
-            }
+            VerifyOwnHeartbeatsOnly(controller, reports, static_cast<quint32>(500 + i));
         }
     }
 
@@ -370,10 +383,8 @@ private Q_SLOTS:
         const QList<QHostAddress> addresses = VRN::Test::NamespaceAddresses::Range(1);
         QVERIFY(VRN::Test::NamespaceAddresses::Add(s_sInterface, addresses));
         CorvidChargeDockController controller({});
-        ShortenInit(controller);
         DockReports reports(controller);
-        controller.SetScannerPeriod(s_dwScanPeriod);
-        controller.StartScanner();
+        StartShortened(controller);
         RawDock first(addresses.first());
         first.Run(RawDock::Discovery("WD-Corvid", 601), 601);
         QTRY_COMPARE_WITH_TIMEOUT(controller.GetDeviceIds(), QStringList{"601"}, 10000);
@@ -381,13 +392,7 @@ private Q_SLOTS:
         second.Run(QByteArray(), 602);
         const qsizetype nHeard = reports.counters.value("601").size();
         QTRY_VERIFY_WITH_TIMEOUT(reports.counters.value("601").size() >= nHeard + 5, 5000);
-        QCOMPARE(controller.GetDevice("601")->GetValue(DockItem::sName).toString(), RawDock::Name(601));
-        QCOMPARE(reports.names.value("601") - QSet<QString>{RawDock::Name(601)}, QSet<QString>());
-        const QList<uint> counters = reports.counters.value("601");
-        for (int i = 1; i < counters.size(); ++i)
-        {
-            QCOMPARE(counters.at(i), counters.at(i - 1) + 1);
-        }
+        VerifyOwnHeartbeatsOnly(controller, reports, 601);
 
         second.Run(RawDock::Discovery("WD-Corvid", 602), 602);
         QTRY_COMPARE_WITH_TIMEOUT(controller.GetDeviceIds().size(), 2, 10000);
@@ -402,9 +407,7 @@ private Q_SLOTS:
     {
         MessageCapture capture;
         CorvidChargeDockController controller({});
-        ShortenInit(controller);
-        controller.SetScannerPeriod(s_dwScanPeriod);
-        controller.StartScanner();
+        StartShortened(controller);
         const LateInterfacePair late;
         QVERIFY(late.fAdded);
         RawDock peer(LateInterfacePair::s_Dock, LateInterfacePair::s_sDockEnd);
