@@ -5,6 +5,7 @@
 #include "devices/UdpConnector.h"
 
 #include <QNetworkDatagram>
+#include <QNetworkInterface>
 #include <QUdpSocket>
 
 namespace VRN
@@ -44,12 +45,35 @@ bool SharedUdpListener::Open()
     {
         Utils::LogDebug({UdpConnector::s_sInvalidMulticastGroup, m_sGroup});
     }
-    else
-    {
-        UdpConnector::JoinMulticastGroup(*m_pSocket, m_Group);
-    }
+    UdpConnector::ReceiveJoinedGroupsOnly(*m_pSocket);
+    JoinGroup();
     m_pRoutes->SetOpen(true);
     return true;
+}
+
+void SharedUdpListener::JoinGroup()
+{
+    if (m_Group.isNull() || !IsOpen())
+    {
+        return;
+    }
+    QSet<int> present;
+    const QList<QNetworkInterface> interfaces = UdpConnector::GetMulticastInterfaces();
+    for (const QNetworkInterface& networkInterface : interfaces)
+    {
+        const int nIndex = networkInterface.index();
+        present.insert(nIndex);
+        if (m_JoinedInterfaces.contains(nIndex) || Utils::GetLocalIpAddress(networkInterface).isNull())
+        {
+            continue;
+        }
+        if (UdpConnector::JoinMulticastGroup(*m_pSocket, m_Group, networkInterface))
+        {
+            m_JoinedInterfaces.insert(nIndex);
+        }
+    }
+    // An interface that went away took its membership with it: should it come back, it is joined anew.
+    m_JoinedInterfaces.intersect(present);
 }
 
 void SharedUdpListener::Close()
@@ -59,10 +83,15 @@ void SharedUdpListener::Close()
         return;
     }
     m_pRoutes->SetOpen(false);
-    if (!m_Group.isNull())
+    for (const int nIndex : std::as_const(m_JoinedInterfaces))
     {
-        UdpConnector::LeaveMulticastGroup(*m_pSocket, m_Group);
+        const QNetworkInterface networkInterface = QNetworkInterface::interfaceFromIndex(nIndex);
+        if (networkInterface.isValid())
+        {
+            m_pSocket->leaveMulticastGroup(m_Group, networkInterface);
+        }
     }
+    m_JoinedInterfaces.clear();
     SocketTransfer::Abort(*m_pSocket);
 }
 

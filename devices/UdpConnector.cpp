@@ -6,6 +6,11 @@
 #include <QNetworkDatagram>
 #include <QUdpSocket>
 
+#ifdef Q_OS_LINUX
+#include <netinet/in.h>
+#include <sys/socket.h>
+#endif
+
 namespace VRN
 {
 
@@ -15,20 +20,6 @@ namespace
 quint16 ToPort(const QVariant& value)
 {
     return static_cast<quint16>(value.toUInt());
-}
-
-QList<QNetworkInterface> MulticastInterfaces()
-{
-    QList<QNetworkInterface> result;
-    const QList<QNetworkInterface> interfaces = Utils::GetNetworkInterfaces();
-    for (const QNetworkInterface& networkInterface : interfaces)
-    {
-        if (networkInterface.flags().testFlag(QNetworkInterface::CanMulticast))
-        {
-            result.append(networkInterface);
-        }
-    }
-    return result;
 }
 
 } // namespace
@@ -106,6 +97,7 @@ bool UdpConnector::SetListener()
     {
         return true;
     }
+    ReceiveJoinedGroupsOnly(*m_pListener);
     const QHostAddress group = GetMulticastGroup();
     if (group.isNull())
     {
@@ -118,25 +110,56 @@ bool UdpConnector::SetListener()
 
 void UdpConnector::JoinMulticastGroup(QUdpSocket& socket, const QHostAddress& group)
 {
-    for (const QNetworkInterface& networkInterface : MulticastInterfaces())
+    for (const QNetworkInterface& networkInterface : GetMulticastInterfaces())
     {
-        if (socket.joinMulticastGroup(group, networkInterface))
-        {
-            Utils::LogDebug({s_sSuccessfullyJoinedMulticastGroup, networkInterface.humanReadableName(),
-                             group.toString()});
-            continue;
-        }
-        Utils::LogDebug({s_sFailedToJoinMulticastGroup, networkInterface.humanReadableName(), group.toString(),
-                         QString::number(socket.error())});
+        JoinMulticastGroup(socket, group, networkInterface);
     }
+}
+
+bool UdpConnector::JoinMulticastGroup(QUdpSocket& socket, const QHostAddress& group,
+                                      const QNetworkInterface& networkInterface)
+{
+    if (socket.joinMulticastGroup(group, networkInterface))
+    {
+        Utils::LogDebug(
+            {s_sSuccessfullyJoinedMulticastGroup, networkInterface.humanReadableName(), group.toString()});
+        return true;
+    }
+    Utils::LogDebug({s_sFailedToJoinMulticastGroup, networkInterface.humanReadableName(), group.toString(),
+                     QString::number(socket.error())});
+    return false;
 }
 
 void UdpConnector::LeaveMulticastGroup(QUdpSocket& socket, const QHostAddress& group)
 {
-    for (const QNetworkInterface& networkInterface : MulticastInterfaces())
+    for (const QNetworkInterface& networkInterface : GetMulticastInterfaces())
     {
         socket.leaveMulticastGroup(group, networkInterface);
     }
+}
+
+QList<QNetworkInterface> UdpConnector::GetMulticastInterfaces()
+{
+    QList<QNetworkInterface> result;
+    const QList<QNetworkInterface> interfaces = Utils::GetNetworkInterfaces();
+    for (const QNetworkInterface& networkInterface : interfaces)
+    {
+        if (networkInterface.flags().testFlag(QNetworkInterface::CanMulticast))
+        {
+            result.append(networkInterface);
+        }
+    }
+    return result;
+}
+
+void UdpConnector::ReceiveJoinedGroupsOnly(QUdpSocket& socket)
+{
+#ifdef IP_MULTICAST_ALL
+    const int nOff = 0;
+    ::setsockopt(static_cast<int>(socket.socketDescriptor()), IPPROTO_IP, IP_MULTICAST_ALL, &nOff, sizeof(nOff));
+#else
+    Q_UNUSED(socket);
+#endif
 }
 
 void UdpConnector::UseSharedListener(const UdpRouteTable::Ptr_t& pRoutes, quint32 dwRouteKey)

@@ -93,7 +93,16 @@ public:
 
     // Joins the group on every multicast-capable interface, each join logged; or leaves it.
     static void JoinMulticastGroup(QUdpSocket& socket, const QHostAddress& group);
+    // Joins the group on one interface; the join is logged.
+    static bool JoinMulticastGroup(QUdpSocket& socket, const QHostAddress& group,
+                                   const QNetworkInterface& networkInterface);
     static void LeaveMulticastGroup(QUdpSocket& socket, const QHostAddress& group);
+    // The multicast-capable interfaces among those the connectors send out of.
+    static QList<QNetworkInterface> GetMulticastInterfaces();
+    // A bound socket takes only datagrams of the groups it joined itself on the interface they
+    // arrive on, as on the target platform; by default Linux also hands a socket bound to any
+    // address the groups that other sockets of the host joined, which would hide a missing join.
+    static void ReceiveJoinedGroupsOnly(QUdpSocket& socket);
 
 private:
     void OnListenerReadyRead();

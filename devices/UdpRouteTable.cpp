@@ -4,8 +4,6 @@
 
 #include <QNetworkDatagram>
 
-#include <algorithm>
-
 namespace VRN
 {
 
@@ -95,18 +93,11 @@ void UdpRouteTable::Deliver(const QNetworkDatagram& datagram) const
 
 void UdpRouteTable::DeliverAmong(const Routes_t& routes, const QNetworkDatagram& datagram) const
 {
-    if (routes.size() == 1)
-    {
-        Post(routes.first().pConnector, datagram);
-        return;
-    }
     quint32 dwKey = 0;
     const bool fHasKey = m_RouteKey && m_RouteKey(datagram.data(), dwKey);
-    const bool fKnownKey = fHasKey && std::any_of(routes.cbegin(), routes.cend(),
-                                                  [dwKey](const Route_t& route) { return route.dwKey == dwKey; });
     for (const Route_t& route : routes)
     {
-        if (!fKnownKey || route.dwKey == dwKey)
+        if (!fHasKey || route.dwKey == dwKey)
         {
             Post(route.pConnector, datagram);
         }

@@ -16,10 +16,10 @@ namespace VRN
 class UdpConnector;
 
 // The connectors that take their datagrams from one shared listener, by the address of the
-// peer each accepts. A datagram goes to the connectors of its sender's address, plus those
-// that accept any sender; where several share an address, the route key read from the
-// datagram picks the one it belongs to, before anything else of it is parsed. A datagram whose
-// key names none of them goes to all of them, as their sender filter alone would hand it out.
+// peer each accepts. A datagram goes to those that accept any sender, and among the connectors
+// of its sender's address to the one its route key names, read before anything else of it is
+// parsed: a peer behind that address that is not routed yet (found, still being set up) must
+// not reach a neighbour. A datagram without a key goes to every connector of its address.
 // Connectors attach and detach on their own threads while the listener delivers on its
 // thread, so every call is locked; each datagram reaches its connector queued, in the
 // connector's thread.

@@ -63,6 +63,7 @@ void UdpScanner::SetListener(quint16 wPort, const QString& sMulticastGroup, cons
     }
     if (!m_MulticastGroup.isNull())
     {
+        UdpConnector::ReceiveJoinedGroupsOnly(*m_pSocket);
         JoinMulticastGroup();
     }
 }

@@ -20,8 +20,9 @@ namespace VRN::Zarn
 // the dock's own (USB serial number, dock id), and has the device controller build and watch
 // the dock. Every tick of the network scanner removes the docks whose heartbeats stopped. The
 // heartbeats of all its network docks arrive through one listener of the controller, which
-// hands each datagram to its dock by sender address (and by the dock id in the frame where
-// docks share an address); destroying the controller leaves the group.
+// hands each datagram to its dock by sender address and by the dock id the frame carries; the
+// listener joins the group on each interface as it comes; destroying the controller leaves the
+// group.
 class ChargeDockController : public DeviceController
 {
     Q_OBJECT

@@ -70,9 +70,9 @@ class SharedUdpListenerTest : public QObject
 private Q_SLOTS:
     void initTestCase() { VRN_REQUIRE_PRIVATE_NETWORK(); }
 
-    // Each datagram reaches the connectors of its sender's address (by its route key where they
-    // share the address) and those that take any sender; a key none of them has reaches all of
-    // that address, as their sender filter would hand it out.
+    // Each datagram reaches those that take any sender and, among the connectors of its sender's
+    // address, the one its route key names: a key that names none of them reaches none of them,
+    // even the only one of its address. A datagram without a key reaches all of its address.
     void EachDatagramReachesItsConnectors_data()
     {
         QTest::addColumn<QString>("sender");
@@ -80,10 +80,11 @@ private Q_SLOTS:
         QTest::addColumn<QStringList>("readers");
         QTest::newRow("shared address, first key") << "127.0.0.1" << Keyed(1, "a") << QStringList{"A1", "any"};
         QTest::newRow("shared address, second key") << "127.0.0.1" << Keyed(2, "b") << QStringList{"A2", "any"};
-        QTest::newRow("shared address, unknown key")
-            << "127.0.0.1" << Keyed(9, "c") << QStringList{"A1", "A2", "any"};
+        QTest::newRow("shared address, unknown key") << "127.0.0.1" << Keyed(9, "c") << QStringList{"any"};
         QTest::newRow("shared address, no key") << "127.0.0.1" << QByteArray("d") << QStringList{"A1", "A2", "any"};
-        QTest::newRow("own address, other key") << "127.0.0.2" << Keyed(1, "e") << QStringList{"B3", "any"};
+        QTest::newRow("own address, other key") << "127.0.0.2" << Keyed(1, "e") << QStringList{"any"};
+        QTest::newRow("own address, own key") << "127.0.0.2" << Keyed(3, "g") << QStringList{"B3", "any"};
+        QTest::newRow("own address, no key") << "127.0.0.2" << QByteArray("h") << QStringList{"B3", "any"};
         QTest::newRow("unknown address") << "127.0.0.3" << Keyed(3, "f") << QStringList{"any"};
     }
 

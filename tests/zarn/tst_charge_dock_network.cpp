@@ -50,17 +50,21 @@ QVariantMap Dock(const QString& sId)
 
 // A dock on the network made of a bare socket: announces itself with any datagram and sends
 // device heartbeats of its own (named after its id, with a counter), without any of the
-// application's code. It sends from the given address of the namespace's interface, or from the
-// interface's own.
+// application's code. It sends from the given address of the interface, or from the interface's
+// own.
 class RawDock : public QObject
 {
 public:
-    explicit RawDock(const QHostAddress& address = QHostAddress(QHostAddress::AnyIPv4))
+    explicit RawDock(const QHostAddress& address = QHostAddress(QHostAddress::AnyIPv4),
+                     const QString& sInterface = s_sInterface)
     {
         m_Socket.bind(address, 0);
-        m_Socket.setMulticastInterface(QNetworkInterface::interfaceFromName(s_sInterface));
+        m_Socket.setMulticastInterface(QNetworkInterface::interfaceFromName(sInterface));
         connect(&m_Timer, &QTimer::timeout, this, [this] {
-            SendDiscovery(m_Discovery);
+            if (!m_Discovery.isEmpty())
+            {
+                SendDiscovery(m_Discovery);
+            }
             if (m_dwDockId != 0)
             {
                 Payload::DeviceHeartbeat_t heartbeat;
@@ -79,7 +83,7 @@ public:
         m_Socket.writeDatagram(datagram, s_Group, ChargeDockDevice::GetUdpListenerDiscoveryPort());
     }
 
-    // Announces the datagram and, for a dock id, sends heartbeats, every 200 ms.
+    // Announces the datagram (unless empty) and, for a dock id, sends heartbeats, every 200 ms.
     void Run(const QByteArray& discovery, quint32 dwDockId)
     {
         m_Discovery = discovery;
@@ -129,6 +133,24 @@ int GroupMemberships()
     return nUsers;
 }
 
+// A second veth pair of the namespace, for as long as it lives; a dock sends out of one end.
+struct LateInterfacePair
+{
+    static inline const QString s_sHostEnd = QStringLiteral("vrnlate0");
+    static inline const QString s_sDockEnd = QStringLiteral("vrnlate1");
+    static inline const QHostAddress s_Host{QStringLiteral("10.78.0.1")};
+    static inline const QHostAddress s_Dock{QStringLiteral("10.78.0.2")};
+
+    LateInterfacePair() : fAdded(VRN::Test::NamespaceAddresses::AddInterfacePair(s_sHostEnd, s_Host, s_sDockEnd, s_Dock))
+    {
+    }
+    ~LateInterfacePair() { VRN::Test::NamespaceAddresses::RemoveInterface(s_sHostEnd); }
+    LateInterfacePair(const LateInterfacePair&) = delete;
+    LateInterfacePair& operator=(const LateInterfacePair&) = delete;
+
+    const bool fAdded;
+};
+
 // What a controller reported of its docks: every "name" and "heartbeatCounter" value, by dock.
 class DockReports : public QObject
 {
@@ -173,6 +195,28 @@ private:
         timeouts.dwBayCountPoll = 50;
         timeouts.dwBayCountWait = 1000;
         controller.SetDeviceTimeouts(timeouts);
+    }
+
+    static void StartShortened(VRN::Zarn::ChargeDockController& controller)
+    {
+        ShortenInit(controller);
+        controller.SetScannerPeriod(s_dwScanPeriod);
+        controller.StartScanner();
+    }
+
+    // The dock's tree holds its own name, and what the controller reported of it came from its
+    // own heartbeats only: its name alone, its counter going up by one.
+    static void VerifyOwnHeartbeatsOnly(VRN::DeviceController& controller, const DockReports& reports,
+                                        quint32 dwDockId)
+    {
+        const QString sId = QString::number(dwDockId);
+        QCOMPARE(controller.GetDevice(sId)->GetValue(DockItem::sName).toString(), RawDock::Name(dwDockId));
+        QCOMPARE(reports.names.value(sId) - QSet<QString>{RawDock::Name(dwDockId)}, QSet<QString>());
+        const QList<uint> counters = reports.counters.value(sId);
+        for (int i = 1; i < counters.size(); ++i)
+        {
+            QCOMPARE(counters.at(i), counters.at(i - 1) + 1);
+        }
     }
 
 private Q_SLOTS:
@@ -307,10 +351,8 @@ private Q_SLOTS:
         const QList<QHostAddress> addresses = VRN::Test::NamespaceAddresses::Range(docks / docksPerAddress);
         QVERIFY(VRN::Test::NamespaceAddresses::Add(s_sInterface, addresses));
         CorvidChargeDockController controller({});
-        ShortenInit(controller);
         DockReports reports(controller);
-        controller.SetScannerPeriod(s_dwScanPeriod);
-        controller.StartScanner();
+        StartShortened(controller);
         std::vector<std::unique_ptr<RawDock>> peers;
         for (int i = 0; i < docks; ++i)
         {
@@ -328,16 +370,54 @@ private Q_SLOTS:
         }
         for (int i = 0; i < docks; ++i)
         {
-            const QString sId = QString::number(500 + i);
             // The name was set by the first heartbeat; a neighbour's heartbeat would have changed it.
-            QCOMPARE(controller.GetDevice(sId)->GetValue(DockItem::sName).toString(), RawDock::Name(500 + i));
-            QCOMPARE(reports.names.value(sId) - QSet<QString>{RawDock::Name(500 + i)}, QSet<QString>());
-            const QList<uint> counters = reports.counters.value(sId);
-            for (int j = 1; j < counters.size(); ++j)
-            {
-                QCOMPARE(counters.at(j), counters.at(j - 1) + 1);
-            }
+            VerifyOwnHeartbeatsOnly(controller, reports, static_cast<quint32>(500 + i));
         }
+    }
+
+    // A dock that is not routed yet (here: never announced) sends its heartbeats from the
+    // address of a running dock: they change nothing of the running dock, and once announced
+    // it is a dock of its own.
+    void UnroutedDockAtTheSameAddressLeavesTheFirstDockAlone()
+    {
+        const QList<QHostAddress> addresses = VRN::Test::NamespaceAddresses::Range(1);
+        QVERIFY(VRN::Test::NamespaceAddresses::Add(s_sInterface, addresses));
+        CorvidChargeDockController controller({});
+        DockReports reports(controller);
+        StartShortened(controller);
+        RawDock first(addresses.first());
+        first.Run(RawDock::Discovery("WD-Corvid", 601), 601);
+        QTRY_COMPARE_WITH_TIMEOUT(controller.GetDeviceIds(), QStringList{"601"}, 10000);
+        RawDock second(addresses.first());
+        second.Run(QByteArray(), 602);
+        const qsizetype nHeard = reports.counters.value("601").size();
+        QTRY_VERIFY_WITH_TIMEOUT(reports.counters.value("601").size() >= nHeard + 5, 5000);
+        VerifyOwnHeartbeatsOnly(controller, reports, 601);
+
+        second.Run(RawDock::Discovery("WD-Corvid", 602), 602);
+        QTRY_COMPARE_WITH_TIMEOUT(controller.GetDeviceIds().size(), 2, 10000);
+        QCOMPARE(controller.GetDevice("602")->GetValue(DockItem::sName).toString(), RawDock::Name(602));
+        QCOMPARE(controller.GetDevice("601")->GetValue(DockItem::sName).toString(), RawDock::Name(601));
+    }
+
+    // The listener takes only the groups it joined itself, as on the target platform (the test
+    // program's sockets drop Linux's default of taking every group of the host): a dock behind
+    // an interface that came up after the controller started is heard, so it initialises.
+    void DockBehindAnInterfaceAddedLaterIsHeard()
+    {
+        MessageCapture capture;
+        CorvidChargeDockController controller({});
+        StartShortened(controller);
+        const LateInterfacePair late;
+        QVERIFY(late.fAdded);
+        RawDock peer(LateInterfacePair::s_Dock, LateInterfacePair::s_sDockEnd);
+        peer.Run(RawDock::Discovery("WD-Corvid", 4711), 4711);
+        QTRY_COMPARE_WITH_TIMEOUT(controller.GetDeviceIds(), QStringList{"4711"}, 10000);
+        const VRN::Device::Ptr_t pDevice = controller.GetDevice("4711");
+        QCOMPARE(pDevice->GetConnectorValue("destinationIp").toString(), LateInterfacePair::s_Dock.toString());
+        QCOMPARE(pDevice->GetValue(DockItem::sName).toString(), RawDock::Name(4711));
+        QCOMPARE(pDevice->GetValue(DockItem::sBayCount).toUInt(), 1u);
+        QCOMPARE(capture.Logged(MessageCapture::Debug, {ChargeDockDevice::s_sFailedToLoadBayCount, "4711"}), 0);
     }
 
     // A dock that the controller dropped is found again at its next discovery, and its new

@@ -3,12 +3,13 @@
 #include <QHostAddress>
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 namespace VRN::Test
 {
 
-// Addresses added to an interface of the private network namespace, for peers that send from
-// addresses of their own. Only inside the namespace of tools/netns-run.
+// Addresses and interfaces added to the private network namespace, for peers that send from
+// addresses or interfaces of their own. Only inside the namespace of tools/netns-run.
 class NamespaceAddresses
 {
 public:
@@ -16,6 +17,15 @@ public:
     static QList<QHostAddress> Range(int nCount);
     // Adds each address with a /24 prefix (an address already there stays); true when all are there.
     static bool Add(const QString& sInterface, const QList<QHostAddress>& addresses);
+    // Adds a veth pair, each end up with its address (/24); true when both are up.
+    static bool AddInterfacePair(const QString& sFirst, const QHostAddress& first, const QString& sSecond,
+                                 const QHostAddress& second);
+    // Removes an interface (with its peer, for a veth pair).
+    static bool RemoveInterface(const QString& sInterface);
+
+private:
+    // Runs the commands through one "ip -batch"; true when all succeeded.
+    static bool RunIp(const QStringList& commands);
 };
 
 } // namespace VRN::Test
