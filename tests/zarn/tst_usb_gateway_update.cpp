@@ -433,18 +433,21 @@ private Q_SLOTS:
             Emulator().NoAckFromLine(0);
         }
         GatewayUpdateSession& session = Device()->GetUpdateSession();
+        QList<bool> updatingAfterClose;
         connect(
             &session, &GatewayUpdateSession::StateChanged, this,
-            [this, state](GatewayUpdateSession::State_e entered) {
+            [this, state, &updatingAfterClose](GatewayUpdateSession::State_e entered) {
                 if (entered == state)
                 {
                     Device()->Close();
+                    updatingAfterClose.append(Device()->IsUpdating());
                 }
             },
             Qt::QueuedConnection);
         QSignalSpy ended(&session, &GatewayUpdateSession::Ended);
         QVERIFY(Device()->RequestFirmwareUpdate(PackageId()));
-        QTRY_COMPARE(ended.count(), 1);
+        QTRY_COMPARE(updatingAfterClose, QList<bool>{false});
+        QCOMPARE(ended.count(), 1);
         QCOMPARE(ended.at(0).at(0).value<GatewayUpdateSession::Outcome_e>(), GatewayUpdateSession::Outcome_e::Failed);
         VerifyEndedWith(QStringList{GatewayDevice::s_sDisconnectedDuringUpdate});
         QCOMPARE(session.GetState(), GatewayUpdateSession::State_e::Ended);
