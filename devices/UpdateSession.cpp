@@ -38,11 +38,6 @@ UpdateSession::UpdateSession(Device& device)
 
 UpdateSession::~UpdateSession() = default;
 
-Device& UpdateSession::GetDevice() const
-{
-    return m_Device;
-}
-
 bool UpdateSession::IsTimerRunning() const
 {
     return m_pStateTimer->isActive() || m_pStepTimer->isActive();

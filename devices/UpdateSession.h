@@ -49,8 +49,6 @@ Q_SIGNALS:
 protected:
     explicit UpdateSession(Device& device);
 
-    Device& GetDevice() const;
-
     void StartStateTimer(uint32_t dwMilliseconds);
     void StartStepTimer(uint32_t dwMilliseconds);
     void StopStepTimer();

@@ -8,9 +8,11 @@
 #include "devices/zarn/ZarnDevicePayload.h"
 #include "firmware/PacketController.h"
 
+#include <QTimer>
 #include <QtEndian>
 
 #include <algorithm>
+#include <optional>
 
 namespace VRN::Zarn
 {
@@ -79,13 +81,30 @@ const QList<VersionRegister_t>& VersionRegisters()
     return s_Registers;
 }
 
+// The mode a probe for the given one is written in.
+Mode_e ExpectingMode(Mode_e mode)
+{
+    switch (mode)
+    {
+    case Mode_e::Terminal:
+        return Mode_e::ExpectingTerminal;
+    case Mode_e::Bootloader:
+        return Mode_e::ExpectingBootloader;
+    default:
+        return Mode_e::ExpectingApplication;
+    }
+}
+
 } // namespace
 
 GatewayDevice::GatewayDevice(const QString& sId, QSharedPointer<PacketController> pPacketController)
     : Device(GatewayDeviceAttributes::GetDefaultAttributesMap(Attributes::Item::Family::sZarnGateway), sId)
     , m_pPacketController(std::move(pPacketController))
+    , m_pModeTimer(new QTimer(this))
     , m_pUpdateSession(new GatewayUpdateSession(*this))
 {
+    m_pModeTimer->setSingleShot(true);
+    connect(m_pModeTimer, &QTimer::timeout, this, &GatewayDevice::OnModeTimer);
 }
 
 GatewayDevice::~GatewayDevice() = default;
@@ -149,6 +168,17 @@ QByteArray GatewayDevice::ConfigQuery() const
     return GatewayPacketBuilder::BuildConfigQueryPacket(NextSequence());
 }
 
+void GatewayDevice::ExpectApplicationMode()
+{
+    m_OperationMode = Mode_e::ExpectingApplication;
+}
+
+void GatewayDevice::DropIncomingData()
+{
+    const BufferLock_t lock = IncomingBufferLock();
+    ConsumeIncomingBytes(m_IncomingBuffer.size());
+}
+
 bool GatewayDevice::WaitForMode(Mode_e mode, uint32_t dwPoll)
 {
     return Utils::WaitForCondition(dwPoll, s_dwModeTimeout, [this, mode] { return m_OperationMode == mode; });
@@ -169,41 +199,89 @@ bool GatewayDevice::WaitForBootloaderMode()
     return WaitForMode(Mode_e::Bootloader, s_dwBootloaderModePoll);
 }
 
-bool GatewayDevice::Probe(const std::function<bool()>& attempt)
+void GatewayDevice::AfterModeStep(uint32_t dwDelay, const std::function<void()>& step)
+{
+    m_OnAwaitedMode = nullptr;
+    m_ModeStep = step;
+    m_pModeTimer->start(static_cast<int>(dwDelay));
+}
+
+void GatewayDevice::AwaitMode(Mode_e mode, uint32_t dwTimeout, const ModeDone_t& onDone)
+{
+    AfterModeStep(dwTimeout, [onDone] { onDone(false); });
+    m_AwaitedMode = mode;
+    m_OnAwaitedMode = onDone;
+}
+
+void GatewayDevice::OnModeTimer()
+{
+    const std::function<void()> step = m_ModeStep;
+    m_ModeStep = nullptr;
+    m_OnAwaitedMode = nullptr;
+    if (step)
+    {
+        step();
+    }
+}
+
+void GatewayDevice::CheckAwaitedMode()
+{
+    if (!m_OnAwaitedMode || m_OperationMode != m_AwaitedMode)
+    {
+        return;
+    }
+    const ModeDone_t onDone = m_OnAwaitedMode;
+    CancelModeChange();
+    onDone(true);
+}
+
+void GatewayDevice::CancelModeChange()
+{
+    m_pModeTimer->stop();
+    m_ModeStep = nullptr;
+    m_OnAwaitedMode = nullptr;
+}
+
+QByteArray GatewayDevice::ProbePacket(Mode_e mode) const
+{
+    switch (mode)
+    {
+    case Mode_e::Terminal:
+        return GatewayPacketBuilder::BuildReadRegisterPacket(Register_e::Mode);
+    case Mode_e::Bootloader:
+        return GatewayPacketBuilder::BuildDummyPacket();
+    default:
+        return ConfigQuery();
+    }
+}
+
+void GatewayDevice::ProbeOperationMode(Mode_e mode, int nAttempts, const ModeDone_t& onDone)
 {
     const Mode_e before = m_OperationMode;
-    for (int i = 0; i < s_nModeAttempts; ++i)
-    {
-        if (attempt())
+    ProbeAttempt(mode, nAttempts, [this, before, onDone](bool fFound) {
+        if (!fFound)
         {
-            return true;
+            m_OperationMode = before;
         }
+        onDone(fFound);
+    });
+}
+
+void GatewayDevice::ProbeAttempt(Mode_e mode, int nAttemptsLeft, const ModeDone_t& onDone)
+{
+    if (nAttemptsLeft <= 0)
+    {
+        onDone(false);
+        return;
     }
-    m_OperationMode = before;
-    return false;
-}
-
-bool GatewayDevice::IsApplicationMode()
-{
-    return Probe([this] {
-        WriteInMode(Mode_e::ExpectingApplication, ConfigQuery());
-        return WaitForApplicationMode();
-    });
-}
-
-bool GatewayDevice::IsTerminalMode()
-{
-    return Probe([this] {
-        WriteInMode(Mode_e::ExpectingTerminal, GatewayPacketBuilder::BuildReadRegisterPacket(Register_e::Mode));
-        return WaitForTerminalMode();
-    });
-}
-
-bool GatewayDevice::IsBootloaderMode()
-{
-    return Probe([this] {
-        WriteInMode(Mode_e::ExpectingBootloader, GatewayPacketBuilder::BuildDummyPacket());
-        return WaitForBootloaderMode();
+    WriteInMode(ExpectingMode(mode), ProbePacket(mode));
+    AwaitMode(mode, s_dwModeTimeout, [this, mode, nAttemptsLeft, onDone](bool fFound) {
+        if (fFound)
+        {
+            onDone(true);
+            return;
+        }
+        ProbeAttempt(mode, nAttemptsLeft - 1, onDone);
     });
 }
 
@@ -213,18 +291,13 @@ GatewayDevice::ModeSwitchStep_t GatewayDevice::SwitchStep(Mode_e target) const
     {
     case Mode_e::Terminal:
         return {Mode_e::ExpectingApplication, GatewayPacketBuilder::BuildSetTerminalModePacket(NextSequence()),
-                s_dwModeSwitchPause, Mode_e::ExpectingTerminal,
-                GatewayPacketBuilder::BuildReadRegisterPacket(Register_e::Mode), s_dwModePoll};
+                s_dwModeSwitchPause, Mode_e::ExpectingTerminal, ProbePacket(Mode_e::Terminal)};
     case Mode_e::Bootloader:
-        return {Mode_e::ExpectingApplication,
-                GatewayPacketBuilder::BuildSetBootloaderModePacket(NextSequence()),
-                s_dwBootloaderSwitchPause,
-                Mode_e::ExpectingBootloader,
-                GatewayPacketBuilder::BuildDummyPacket(),
-                s_dwBootloaderModePoll};
+        return {Mode_e::ExpectingApplication, GatewayPacketBuilder::BuildSetBootloaderModePacket(NextSequence()),
+                s_dwBootloaderSwitchPause, Mode_e::ExpectingBootloader, ProbePacket(Mode_e::Bootloader)};
     default:
         return {Mode_e::ExpectingTerminal, GatewayPacketBuilder::BuildSetApplicationModePacket(), s_dwModeSwitchPause,
-                Mode_e::ExpectingApplication, ConfigQuery(), s_dwModePoll};
+                Mode_e::ExpectingApplication, ProbePacket(Mode_e::Application)};
     }
 }
 
@@ -241,33 +314,99 @@ const QString& GatewayDevice::SwitchFailure(Mode_e target)
     }
 }
 
-bool GatewayDevice::Switch(Mode_e target)
+void GatewayDevice::SwitchOperationMode(Mode_e target, const ModeDone_t& onDone)
 {
-    for (int i = 0; i < s_nModeAttempts; ++i)
-    {
-        const ModeSwitchStep_t step = SwitchStep(target);
-        WriteInMode(step.commandMode, step.command);
-        Utils::QSleep(step.dwPause);
-        WriteInMode(step.probeMode, step.probe);
-        if (WaitForMode(target, step.dwPoll))
-        {
-            return true;
-        }
-    }
-    m_OperationMode = Mode_e::None;
-    Utils::LogWarning({SwitchFailure(target), GetId()});
-    // In no known mode nothing received would be parsed again: find out where the gateway is.
-    FindOperationMode();
-    return false;
+    SwitchAttempt(target, 0, onDone);
 }
 
-void GatewayDevice::FindOperationMode()
+void GatewayDevice::SwitchAttempt(Mode_e target, int nAttempt, const ModeDone_t& onDone)
 {
-    if (IsApplicationMode() || (m_fTerminalModePossible && IsTerminalMode()))
+    if (nAttempt == s_nModeAttempts)
     {
+        // In no known mode nothing received would be parsed again: find out where the gateway is.
+        m_OperationMode = Mode_e::None;
+        FindOperationMode([onDone](bool) { onDone(false); });
         return;
     }
-    IsBootloaderMode();
+    const ModeSwitchStep_t step = SwitchStep(target);
+    WriteInMode(step.commandMode, step.command);
+    AfterModeStep(step.dwPause, [this, step, target, nAttempt, onDone] {
+        WriteInMode(step.probeMode, step.probe);
+        AwaitMode(target, s_dwModeTimeout, [this, target, nAttempt, onDone](bool fSwitched) {
+            if (fSwitched)
+            {
+                onDone(true);
+                return;
+            }
+            SwitchAttempt(target, nAttempt + 1, onDone);
+        });
+    });
+}
+
+void GatewayDevice::FindOperationMode(const ModeDone_t& onDone)
+{
+    const auto findBootloader = [this, onDone] { ProbeOperationMode(Mode_e::Bootloader, s_nModeAttempts, onDone); };
+    ProbeOperationMode(Mode_e::Application, s_nModeAttempts, [this, onDone, findBootloader](bool fFound) {
+        if (fFound)
+        {
+            onDone(true);
+            return;
+        }
+        if (!m_fTerminalModePossible)
+        {
+            findBootloader();
+            return;
+        }
+        ProbeOperationMode(Mode_e::Terminal, s_nModeAttempts, [onDone, findBootloader](bool fTerminal) {
+            if (fTerminal)
+            {
+                onDone(true);
+                return;
+            }
+            findBootloader();
+        });
+    });
+}
+
+bool GatewayDevice::RunModeChange(const std::function<void(const ModeDone_t&)>& start)
+{
+    // Shared with the done function: a change given up by an ended wait may still report.
+    const auto pResult = std::make_shared<std::optional<bool>>();
+    start([pResult](bool fDone) { *pResult = fDone; });
+    if (!Utils::WaitForCondition(s_dwModePoll, s_dwModeChangeLimit, [&pResult] { return pResult->has_value(); }))
+    {
+        CancelModeChange();
+        return false;
+    }
+    return **pResult;
+}
+
+bool GatewayDevice::IsApplicationMode()
+{
+    return RunModeChange(
+        [this](const ModeDone_t& onDone) { ProbeOperationMode(Mode_e::Application, s_nModeAttempts, onDone); });
+}
+
+bool GatewayDevice::IsTerminalMode()
+{
+    return RunModeChange(
+        [this](const ModeDone_t& onDone) { ProbeOperationMode(Mode_e::Terminal, s_nModeAttempts, onDone); });
+}
+
+bool GatewayDevice::IsBootloaderMode()
+{
+    return RunModeChange(
+        [this](const ModeDone_t& onDone) { ProbeOperationMode(Mode_e::Bootloader, s_nModeAttempts, onDone); });
+}
+
+bool GatewayDevice::Switch(Mode_e target)
+{
+    if (RunModeChange([this, target](const ModeDone_t& onDone) { SwitchOperationMode(target, onDone); }))
+    {
+        return true;
+    }
+    Utils::LogWarning({SwitchFailure(target), GetId()});
+    return false;
 }
 
 bool GatewayDevice::SetApplicationMode()
@@ -291,15 +430,6 @@ bool GatewayDevice::SetTerminalMode()
         return true;
     }
     return Switch(Mode_e::Terminal);
-}
-
-bool GatewayDevice::SetBootloaderMode()
-{
-    if (m_OperationMode == Mode_e::Bootloader)
-    {
-        return true;
-    }
-    return Switch(Mode_e::Bootloader);
 }
 
 // ---- Initialisation and values --------------------------------------------------------------
@@ -717,6 +847,7 @@ void GatewayDevice::ParseIncomingData()
         Utils::LogWarning({s_sFailedToParseUnknownModePacket});
         return;
     }
+    CheckAwaitedMode();
     m_pUpdateSession->OnDeviceData();
 }
 
@@ -855,8 +986,13 @@ bool GatewayDevice::RequestFirmwareUpdate(const QString& sPackageId)
 
 void GatewayDevice::OnDisconnected()
 {
-    m_pUpdateSession->OnLinkLost();
+    EndUpdateOnLinkLoss();
     Device::OnDisconnected();
+}
+
+void GatewayDevice::EndUpdateOnLinkLoss()
+{
+    m_pUpdateSession->OnLinkLost();
 }
 
 } // namespace VRN::Zarn

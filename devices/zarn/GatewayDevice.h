@@ -11,6 +11,8 @@
 #include <memory>
 #include <mutex>
 
+class QTimer;
+
 namespace VRN
 {
 class PacketController;
@@ -31,14 +33,13 @@ class GatewayUpdateSession;
 // IncomingBufferLock and then calls ParseIncomingData, and calls GatewayDevice::Init once its
 // link is open.
 //
-// Init runs on a pool thread of the device controller. Its probes, switches and reads wait for
-// the gateway in short nested event loops (500 ms at most each); the update session waits for
-// nothing in a nested loop: its steps are timers and the gateway's packets.
+// Init runs on a pool thread of the device controller. Its reads wait for the gateway in short
+// nested event loops (500 ms at most each), and so do its probes and switches, which are the
+// timer-driven ones the update session runs without any nested loop: a switch that fails looks
+// for the gateway's mode the same way for both.
 class GatewayDevice : public Device
 {
     Q_OBJECT
-
-    friend class GatewayUpdateSession;
 
 public:
     using OperationMode_e = GatewayDevicePayload::OperationMode_e;
@@ -116,6 +117,13 @@ public:
     // Pauses between the switch command and the probe that follows it.
     static constexpr uint32_t s_dwModeSwitchPause = 50;
     static constexpr uint32_t s_dwBootloaderSwitchPause = 100;
+    // The longest a switch takes: its attempts, then the search for the mode in all three.
+    static constexpr uint32_t s_dwModeChangeLimit =
+        s_nModeAttempts * (s_dwBootloaderSwitchPause + s_dwModeTimeout) + 3 * s_nModeAttempts * s_dwModeTimeout +
+        s_dwModeTimeout;
+    // How long the link must have been left to itself after the bootloader answered a probe before
+    // the first line goes: answers to repeated probes come within a probe's wait of each other.
+    static constexpr uint32_t s_dwProbeSettleTime = s_dwModeTimeout;
     // Waits for metrics and register replies.
     static constexpr uint32_t s_dwReplyPoll = 50;
     static constexpr uint32_t s_dwReplyTimeout = 500;
@@ -170,12 +178,13 @@ public:
     virtual void LoadBootloaderModeAttributes() = 0;
     virtual void LoadAttributesFromConnector() = 0;
 
+    // The probes and switches of Init, waiting in nested event loops for the timer-driven ones
+    // below.
     bool IsApplicationMode();
     bool IsTerminalMode();
     bool IsBootloaderMode();
     bool SetApplicationMode();
     bool SetTerminalMode();
-    bool SetBootloaderMode();
     bool WaitForApplicationMode();
     bool WaitForTerminalMode();
     bool WaitForBootloaderMode();
@@ -194,8 +203,41 @@ public:
     AckCode_e GetLastBootloaderAck() const;
     qsizetype GetIncomingBufferSize();
 
-protected:
+    // The operation mode is the device's own: it changes only by the writes below, which set the
+    // mode they go out in (a USB gateway takes its baud rate from it), by what the parser finds,
+    // and by the probes and switches. A probe or switch runs on the device's timer and the
+    // gateway's packets, never in a nested wait, and ends by calling its done function once;
+    // starting another, or CancelModeChange, drops the running one unheard.
+    using ModeDone_t = std::function<void(bool fDone)>;
+    bool WriteInMode(OperationMode_e mode, const QByteArray& packet);
+    // Up to the given attempts; after the last failure the mode is what it was before.
+    void ProbeOperationMode(OperationMode_e mode, int nAttempts, const ModeDone_t& onDone);
+    // Up to three attempts; after the last failure the mode is found anew in all three modes, as
+    // far as the gateway answers, and the switch reports false.
+    void SwitchOperationMode(OperationMode_e target, const ModeDone_t& onDone);
+    void CancelModeChange();
+    // The gateway is expected back in its application: what it sends then is parsed as such.
+    void ExpectApplicationMode();
+    // Drops what was received and not yet parsed.
+    void DropIncomingData();
+
+    // The values an update session reads again once the gateway is back.
+    struct RegisterRead_t
+    {
+        Register_e reg;
+        const QString& sItem;
+        const QString& sSubItem;
+    };
+    static const QList<RegisterRead_t>& VersionRegisterReads();
+    QByteArray ConfigQuery() const;
     quint16 NextSequence() const;
+    // The metrics reply has given the serial number and the firmware version.
+    bool HasApplicationAttributes() const;
+    void TakeApplicationAttributes();
+    bool HasText(const QString& sItem, const QString& sSubItem = QString()) const;
+    void UpdateBroadcastStopSupport();
+
+protected:
     void SetTerminalModePossible(bool fPossible);
     // True while Init runs: the device id follows what the gateway reports only then, because
     // the controller files the device under the id it has after Init.
@@ -205,6 +247,8 @@ protected:
     // Reads what the link holds into the receive buffer and parses it, under the buffer's lock; a
     // failed read is logged with the transport's own text.
     void ReceiveFrom(const Connector& connector, const QString& sReadFailure);
+    // A link closed by the host ends a running update, as a lost one does.
+    void EndUpdateOnLinkLoss();
 
 private:
     using Mode_e = OperationMode_e;
@@ -218,31 +262,25 @@ private:
         uint32_t dwPause;
         Mode_e probeMode;
         QByteArray probe;
-        uint32_t dwPoll;
     };
 
-    // A terminal register that a load of the values reads into a version part.
-    struct RegisterRead_t
-    {
-        Register_e reg;
-        const QString& sItem;
-        const QString& sSubItem;
-    };
-
-    // Up to three attempts; after the last failure the mode is what it was before.
-    bool Probe(const std::function<bool()>& attempt);
-    // Up to three attempts; after the last failure the mode is found anew.
-    bool Switch(Mode_e target);
     ModeSwitchStep_t SwitchStep(Mode_e target) const;
     static const QString& SwitchFailure(Mode_e target);
-    static const QList<RegisterRead_t>& VersionRegisterReads();
+    QByteArray ProbePacket(Mode_e mode) const;
+    void ProbeAttempt(Mode_e mode, int nAttemptsLeft, const ModeDone_t& onDone);
+    void SwitchAttempt(Mode_e target, int nAttempt, const ModeDone_t& onDone);
+    void FindOperationMode(const ModeDone_t& onDone);
+    // Runs the step after the delay on the mode timer.
+    void AfterModeStep(uint32_t dwDelay, const std::function<void()>& step);
+    // Done with true as soon as the parser finds the gateway in the mode, with false after the
+    // time-out.
+    void AwaitMode(Mode_e mode, uint32_t dwTimeout, const ModeDone_t& onDone);
+    void OnModeTimer();
+    void CheckAwaitedMode();
+    // Starts a probe or switch and waits in a nested event loop until it is done.
+    bool RunModeChange(const std::function<void(const ModeDone_t&)>& start);
     bool WaitForMode(Mode_e mode, uint32_t dwPoll);
-    void FindOperationMode();
-    bool WriteInMode(Mode_e mode, const QByteArray& packet);
-    QByteArray ConfigQuery() const;
-    // The metrics reply has given the serial number and the firmware version.
-    bool HasApplicationAttributes() const;
-    void TakeApplicationAttributes();
+    bool Switch(Mode_e target);
 
     // Parses a copy of the receive buffer packet by packet from its start, then drops what the
     // parser has passed: one step takes the packet at or after the offset and handles it.
@@ -257,8 +295,6 @@ private:
     void ParseRegisterReplyPayload(quint16 wRegister, const QByteArray& value);
     void ParseConfigReplyPayload(const QByteArray& payload);
     void SetVersionPart(const QString& sItem, const QString& sSubItem, const QByteArray& value);
-    bool HasText(const QString& sItem, const QString& sSubItem = QString()) const;
-    void UpdateBroadcastStopSupport();
     void ConsumeIncomingBytes(qsizetype nCount);
 
     Mode_e m_OperationMode = Mode_e::None;
@@ -270,6 +306,10 @@ private:
     std::recursive_mutex m_IncomingBufferMutex;
     QSharedPointer<PacketController> m_pPacketController;
     TransactionCounter::Ptr_t m_pSequenceCounter = TransactionCounter::Ptr_t::create();
+    QTimer* m_pModeTimer;
+    std::function<void()> m_ModeStep;
+    Mode_e m_AwaitedMode = Mode_e::None;
+    ModeDone_t m_OnAwaitedMode;
     GatewayUpdateSession* m_pUpdateSession;
 };
 

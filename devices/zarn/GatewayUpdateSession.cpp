@@ -65,9 +65,8 @@ bool GatewayUpdateSession::Start(const QString& sPackageId, const QByteArray& im
     ResetProgress();
     AddToTotal(static_cast<quint64>(m_Image.GetSize()));
     ShowStarted();
-    m_ModeBefore = m_Device.m_OperationMode;
     EnterState(State_e::SwitchingToBootloader);
-    if (m_ModeBefore == Mode_e::Bootloader)
+    if (m_Device.GetOperationMode() == Mode_e::Bootloader)
     {
         ConfirmBootloader();
         return true;
@@ -105,7 +104,7 @@ void GatewayUpdateSession::Await(uint32_t dwTimeout, const Condition_t& conditio
 
 GatewayUpdateSession::Condition_t GatewayUpdateSession::InMode(Mode_e mode) const
 {
-    return [this, mode] { return m_Device.m_OperationMode == mode; };
+    return [this, mode] { return m_Device.GetOperationMode() == mode; };
 }
 
 void GatewayUpdateSession::After(uint32_t dwDelay, const Action_t& step)
@@ -148,35 +147,37 @@ void GatewayUpdateSession::ConfirmBootloader()
 {
     // Believed in its bootloader: a dummy line at the bootloader's rate tells. A gateway that does
     // not answer it is switched as from its application.
-    Write(Mode_e::ExpectingBootloader, GatewayPacketBuilder::BuildDummyPacket());
-    Await(
-        GatewayDevice::s_dwModeTimeout, InMode(Mode_e::Bootloader),
-        [this] { StartTransfer(); }, [this] { SwitchToBootloader(); });
+    m_Device.ProbeOperationMode(Mode_e::Bootloader, 1, [this](bool fInBootloader) {
+        if (fInBootloader)
+        {
+            AwaitQuietLink();
+            return;
+        }
+        SwitchToBootloader();
+    });
 }
 
 void GatewayUpdateSession::SwitchToBootloader()
 {
-    SwitchMode(Mode_e::Bootloader, 0, [this] { StartTransfer(); }, [this] {
-        // The switch did not take: the gateway is where it was.
-        m_Device.m_OperationMode = m_ModeBefore;
+    // A switch that did not take has found where the gateway is.
+    m_Device.SwitchOperationMode(Mode_e::Bootloader, [this](bool fSwitched) {
+        if (fSwitched)
+        {
+            AwaitQuietLink();
+            return;
+        }
         End(Outcome_e::Failed, GatewayDevice::s_sFailedToSetBootloaderMode);
     });
 }
 
-void GatewayUpdateSession::SwitchMode(Mode_e target, int nAttempt, const Action_t& onSwitched, const Action_t& onFailed)
+void GatewayUpdateSession::AwaitQuietLink()
 {
-    if (nAttempt == GatewayDevice::s_nModeAttempts)
-    {
-        onFailed();
-        return;
-    }
-    const GatewayDevice::ModeSwitchStep_t step = m_Device.SwitchStep(target);
-    Write(step.commandMode, step.command);
-    After(step.dwPause, [this, step, target, nAttempt, onSwitched, onFailed] {
-        Write(step.probeMode, step.probe);
-        Await(
-            GatewayDevice::s_dwModeTimeout, InMode(target), onSwitched,
-            [this, target, nAttempt, onSwitched, onFailed] { SwitchMode(target, nAttempt + 1, onSwitched, onFailed); });
+    // The bootloader answers each dummy line as it answers an image line. An answer that came
+    // late, after its probe was repeated, is followed by the answer to the repeat: those still on
+    // their way are let in and dropped, so the first acknowledgement taken is the first line's.
+    After(GatewayDevice::s_dwProbeSettleTime, [this] {
+        m_Device.DropIncomingData();
+        StartTransfer();
     });
 }
 
@@ -195,7 +196,6 @@ void GatewayUpdateSession::SendNextLine()
         // The gateway leaves its bootloader before it is looked for.
         EnterState(State_e::Pausing);
         StartStateTimer(m_Timings.dwRebootPause);
-        Q_EMIT m_Device.FirmwareUpdateCompleted();
         return;
     }
     if (!Write(Mode_e::Bootloader, GatewayPacketBuilder::BuildFirmwareUpdateDataPacket(line)))
@@ -267,8 +267,14 @@ void GatewayUpdateSession::ReadMetrics()
                 End(Outcome_e::Succeeded);
                 return;
             }
-            SwitchMode(Mode_e::Terminal, 0, [this] { ReadRegister(0); },
-                       [this] { ReloadFailed(GatewayDevice::s_sFailedToSetTerminalMode); });
+            m_Device.SwitchOperationMode(Mode_e::Terminal, [this](bool fSwitched) {
+                if (fSwitched)
+                {
+                    ReadRegister(0);
+                    return;
+                }
+                ReloadFailed(GatewayDevice::s_sFailedToSetTerminalMode);
+            });
         },
         [this] { ReloadFailed(GatewayDevice::s_sFailedToReadApplicationAttributes); });
 }
@@ -278,13 +284,7 @@ void GatewayUpdateSession::ReadRegister(int nIndex)
     const QList<GatewayDevice::RegisterRead_t>& reads = GatewayDevice::VersionRegisterReads();
     if (nIndex == reads.size())
     {
-        SwitchMode(
-            Mode_e::Application, 0,
-            [this] {
-                m_Device.UpdateBroadcastStopSupport();
-                End(Outcome_e::Succeeded);
-            },
-            [this] { ReloadFailed(GatewayDevice::s_sFailedToSetApplicationMode); });
+        m_Device.SwitchOperationMode(Mode_e::Application, [this](bool) { EndAfterReload(); });
         return;
     }
     const GatewayDevice::RegisterRead_t& read = reads.at(nIndex);
@@ -299,6 +299,19 @@ void GatewayUpdateSession::ReadRegister(int nIndex)
         });
 }
 
+void GatewayUpdateSession::EndAfterReload()
+{
+    // The new firmware is flashed and its version read. A switch back that did not take has
+    // found where the gateway is and left it there: only a gateway in its application works.
+    if (m_Device.GetOperationMode() != Mode_e::Application)
+    {
+        End(Outcome_e::Failed, GatewayDevice::s_sFailedToSetApplicationMode);
+        return;
+    }
+    m_Device.UpdateBroadcastStopSupport();
+    End(Outcome_e::Succeeded);
+}
+
 void GatewayUpdateSession::ReloadFailed(const QString& sWarning)
 {
     // Looked for again at the next poll, until the return time-out.
@@ -311,14 +324,13 @@ void GatewayUpdateSession::CheckBootloader()
     // A gateway still in its bootloader is known as such for the next attempt; any other is
     // expected back in its application, where the next attempt looks for it first.
     EnterState(State_e::CheckingBootloader);
-    Write(Mode_e::ExpectingBootloader, GatewayPacketBuilder::BuildDummyPacket());
-    Await(
-        GatewayDevice::s_dwModeTimeout, InMode(Mode_e::Bootloader),
-        [this] { End(Outcome_e::Failed, GatewayDevice::s_sFailedToLoadAttributes); },
-        [this] {
-            m_Device.m_OperationMode = Mode_e::ExpectingApplication;
-            End(Outcome_e::Failed, GatewayDevice::s_sFailedToLoadAttributes);
-        });
+    m_Device.ProbeOperationMode(Mode_e::Bootloader, 1, [this](bool fInBootloader) {
+        if (!fInBootloader)
+        {
+            m_Device.ExpectApplicationMode();
+        }
+        End(Outcome_e::Failed, GatewayDevice::s_sFailedToLoadAttributes);
+    });
 }
 
 void GatewayUpdateSession::OnStateTimeout()
@@ -334,6 +346,7 @@ void GatewayUpdateSession::OnStateTimeout()
         break;
     case State_e::WaitingForReturn:
         CancelStep();
+        m_Device.CancelModeChange();
         CheckBootloader();
         break;
     default:
@@ -352,6 +365,7 @@ void GatewayUpdateSession::OnLinkLost()
 void GatewayUpdateSession::LeaveForEnd()
 {
     CancelStep();
+    m_Device.CancelModeChange();
     m_Image.Close();
     EnterState(State_e::Ended);
 }

@@ -78,7 +78,7 @@ private:
 
     void ConfirmBootloader();
     void SwitchToBootloader();
-    void SwitchMode(Mode_e target, int nAttempt, const Action_t& onSwitched, const Action_t& onFailed);
+    void AwaitQuietLink();
     void StartTransfer();
     void SendNextLine();
     void StartReturnWait();
@@ -86,6 +86,7 @@ private:
     void ProbeForApplication();
     void ReadMetrics();
     void ReadRegister(int nIndex);
+    void EndAfterReload();
     void ReloadFailed(const QString& sWarning);
     void CheckBootloader();
 
@@ -96,7 +97,6 @@ private:
     Timings_t m_Timings;
     State_e m_State = State_e::Idle;
     GatewayFwImage m_Image;
-    Mode_e m_ModeBefore = Mode_e::None;
 
     Condition_t m_Condition;
     Action_t m_OnDone;

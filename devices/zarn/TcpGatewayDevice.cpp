@@ -201,6 +201,7 @@ void TcpGatewayDevice::Close()
 {
     QObject::disconnect(m_pConnector.data(), nullptr, nullptr, nullptr);
     m_pConnector->Close();
+    EndUpdateOnLinkLoss();
 }
 
 Connector::Ptr_t TcpGatewayDevice::GetConnector() const

@@ -51,6 +51,7 @@ void UsbGatewayDevice::Close()
 {
     QObject::disconnect(m_pConnector.data(), nullptr, nullptr, nullptr);
     m_pConnector->Close();
+    EndUpdateOnLinkLoss();
 }
 
 void UsbGatewayDevice::SendCommand(const AttributeItem::ItemViewList_t&)

@@ -2,6 +2,7 @@
 #include "devices/zarn/ChargeDockController.h"
 #include "devices/zarn/GatewayController.h"
 #include "devices/zarn/GatewayDevice.h"
+#include "devices/zarn/GatewayUpdateSession.h"
 #include "platform/quickflux/QuickFluxQmlTypes.h"
 #include "stores/AppActionCreator.h"
 #include "stores/CorvidChargeDockStore.h"
@@ -349,6 +350,46 @@ private Q_SLOTS:
                 qWarning() << "round" << nRound << "unplugged at" << static_cast<int>(moment);
                 return;
             }
+        }
+    }
+
+    // Regression: a gateway closed by its controller while it updated (at quit, or when another
+    // device took its id) kept its update running, and the store kept "updating" true.
+    void GatewayClosedDuringItsUploadLeavesNoUpdateBehind()
+    {
+        using State_e = VRN::Zarn::GatewayUpdateSession::State_e;
+        VRN::ZarnGatewayStore store;
+        const auto pController = store.GetDeviceController().dynamicCast<VRN::Zarn::GatewayController>();
+        pController->SetUpdateTimings(s_gatewayTimings);
+        VRN::Test::PrepareFamilyStore(store, m_pFolder->path());
+        const QString sPackage = VRN::Test::LoadGatewayPackages(store.GetPacketController(), m_pFolder->path(),
+                                                                {{s_sGatewayVersion, s_gatewayImage}})
+                                     .value(s_sGatewayVersion);
+        QVERIFY(!sPackage.isEmpty());
+
+        for (const State_e state : {State_e::SwitchingToBootloader, State_e::WaitingForReturn})
+        {
+            UsbGatewayEmulator::Identity_t identity;
+            identity.sUsbSerial = QStringLiteral("ZGW%1").arg(static_cast<int>(state));
+            identity.wSerialNumber = static_cast<quint16>(3000 + static_cast<int>(state));
+            UsbGatewayEmulator emulator(*m_pRoot, identity);
+            const QString sDeviceId = QString::number(identity.wSerialNumber);
+            QTRY_VERIFY_WITH_TIMEOUT(HasRow(store, sDeviceId), s_iWait);
+            const auto pDevice = pController->GetDevice(sDeviceId).dynamicCast<VRN::Zarn::GatewayDevice>();
+            QVERIFY(pDevice);
+            emulator.ExpectImage(s_gatewayImage);
+            emulator.SetRebootTime(s_iGatewayRebootTime);
+            emulator.IgnoreBootloaderSwitch(state == State_e::SwitchingToBootloader);
+            Round_t round(store, sDeviceId);
+            AppActionCreator::GetInstance().StartUpload(store.GetId(), sPackage, {sDeviceId});
+            QTRY_COMPARE_WITH_TIMEOUT(pDevice->GetUpdateSession().GetState(), state, s_iWait);
+            QTRY_VERIFY(round.updating.contains(true));
+            pController->RemoveDevice(sDeviceId, true);
+            QVERIFY(!pDevice->IsUpdating());
+            QTRY_COMPARE(round.updating.last(), false);
+            QVERIFY(!store.IsUpdating());
+            emulator.Unplug();
+            QTRY_VERIFY_WITH_TIMEOUT(!HasRow(store, sDeviceId), s_iWait);
         }
     }
 };

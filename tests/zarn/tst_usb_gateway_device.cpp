@@ -341,7 +341,8 @@ private Q_SLOTS:
         QTRY_COMPARE(Emulator().RawFromHost().mid(nBefore), QByteArray("$RR 2\r"));
 
         QVERIFY(Device()->SetApplicationMode());
-        QVERIFY(Device()->SetBootloaderMode());
+        Emulator().SetMode(UsbGatewayEmulator::Mode_e::Bootloader);
+        QVERIFY(Device()->IsBootloaderMode());
         nBefore = Emulator().RawFromHost().size();
         Device()->RequestSendDevicePayload(pPayload);
         QVERIFY(Device()->IsBootloaderMode());

@@ -57,9 +57,9 @@ private:
 
     // A gateway that expects the image, initialised; the progress values it reports are recorded.
     void Start(UsbGatewayEmulator::Mode_e mode = UsbGatewayEmulator::Mode_e::Application,
-               const QByteArray& image = s_image)
+               const QByteArray& image = s_image, const GatewayDevice::UpdateTimings_t& timings = s_testTimings)
     {
-        m_pRig = std::make_unique<VRN::Test::UsbGatewayRig>(m_pPackages, UsbGatewayEmulator::Identity_t{}, s_testTimings);
+        m_pRig = std::make_unique<VRN::Test::UsbGatewayRig>(m_pPackages, UsbGatewayEmulator::Identity_t{}, timings);
         QVERIFY(m_pRig->IsValid());
         Emulator().SetMode(mode);
         Emulator().ExpectImage(image);
@@ -356,6 +356,102 @@ private Q_SLOTS:
         QCOMPARE(lines, (QList<QByteArray>{"\x02LINE-0001\n", "\x02LINE-0002\n", "\x02LINE-0003\n"}));
         QCOMPARE(m_pRig->Value(DeviceItem::sFirmwareVersion), s_sNewVersion);
         QCOMPARE(Device()->GetOperationMode(), Mode_e::Application);
+    }
+
+    // Regression: the bootloader answers the probe's dummy line as it answers a line. Answered
+    // late, after the probe was repeated, two answers came, one was taken for the first line's,
+    // and the host ran a line ahead of the gateway for the rest of the upload.
+    void LateAnswerToTheProbeIsNotTakenForTheFirstLine()
+    {
+        Start();
+        // Slow to start, longer than a probe waits; then each line takes a while.
+        Emulator().AnswerProbeLate(800, 200);
+        QSignalSpy ended(&Device()->GetUpdateSession(), &GatewayUpdateSession::Ended);
+        QVERIFY(Device()->RequestFirmwareUpdate(PackageId()));
+        QTRY_VERIFY_WITH_TIMEOUT(!Device()->IsUpdating(), 20000);
+        QVERIFY(Emulator().HostPackets(Kind_e::Dummy).size() >= 2);
+        QCOMPARE(Emulator().Failure(), QString());
+        QList<QByteArray> lines;
+        for (const UsbGatewayEmulator::HostPacket_t& packet : Lines())
+        {
+            lines.append(packet.bytes);
+        }
+        QCOMPARE(lines, (QList<QByteArray>{"\x02LINE-0001\n", "\x02LINE-0002\n", "\x02LINE-0003\n"}));
+        QCOMPARE(ended.count(), 1);
+        QCOMPARE(ended.at(0).at(0).value<GatewayUpdateSession::Outcome_e>(),
+                 GatewayUpdateSession::Outcome_e::Succeeded);
+        VerifyEndedWith(QVariant());
+        QCOMPARE(m_pRig->Value(DeviceItem::sFirmwareVersion), s_sNewVersion);
+    }
+
+    // Regression: a switch back to the application that failed after a good flash ended the
+    // update without finding the gateway: the host believed it in its application while it stayed
+    // in terminal mode, and its relays stayed off until it was plugged again.
+    void FailedSwitchBackLeavesTheGatewayInTheModeFound()
+    {
+        // The return wait outlasts the switch's attempts and the search for the mode.
+        GatewayDevice::UpdateTimings_t timings = s_testTimings;
+        timings.dwRecoveryTimeout = GatewayDevice::s_dwDefaultRecoveryTimeout;
+        Start(UsbGatewayEmulator::Mode_e::Application, s_image, timings);
+        Emulator().IgnoreApplicationSwitch(true);
+        QSignalSpy ended(&Device()->GetUpdateSession(), &GatewayUpdateSession::Ended);
+        MessageCapture capture;
+        QVERIFY(Device()->RequestFirmwareUpdate(PackageId()));
+        QTRY_VERIFY_WITH_TIMEOUT(!Device()->IsUpdating(), 20000);
+        QCOMPARE(Lines().size(), 3);
+        QCOMPARE(Emulator().Mode(), UsbGatewayEmulator::Mode_e::Terminal);
+        QCOMPARE(Device()->GetOperationMode(), Mode_e::Terminal);
+        QCOMPARE(ended.count(), 1);
+        QCOMPARE(ended.at(0).at(0).value<GatewayUpdateSession::Outcome_e>(), GatewayUpdateSession::Outcome_e::Failed);
+        VerifyEndedWith(QStringList{GatewayDevice::s_sFailedToSetApplicationMode});
+        QCOMPARE(capture.Logged(MessageCapture::Warning, {GatewayDevice::s_sFailedToSetApplicationMode, "12345"}), 1);
+        // What was read stays: the new version.
+        QCOMPARE(m_pRig->Value(DeviceItem::sFirmwareVersion), s_sNewVersion);
+    }
+
+    void ClosedGatewayEndsItsUpload_data()
+    {
+        QTest::addColumn<GatewayUpdateSession::State_e>("state");
+        QTest::newRow("switching to the bootloader") << GatewayUpdateSession::State_e::SwitchingToBootloader;
+        QTest::newRow("transferring") << GatewayUpdateSession::State_e::Transferring;
+        QTest::newRow("waiting for its return") << GatewayUpdateSession::State_e::WaitingForReturn;
+    }
+
+    // Regression: closing a gateway (at quit, or when another device took its id) left its update
+    // running, and its last state went to the store with "isUpdating" true.
+    void ClosedGatewayEndsItsUpload()
+    {
+        QFETCH(GatewayUpdateSession::State_e, state);
+        Start();
+        // Each state lasts until the close: the switch is ignored, the second line unanswered,
+        // the reboot longer than the return wait.
+        Emulator().IgnoreBootloaderSwitch(state == GatewayUpdateSession::State_e::SwitchingToBootloader);
+        Emulator().NoAckFromLine(2);
+        Emulator().SetRebootTime(int(s_testTimings.dwRecoveryTimeout) * 4);
+        if (state == GatewayUpdateSession::State_e::WaitingForReturn)
+        {
+            Emulator().NoAckFromLine(0);
+        }
+        GatewayUpdateSession& session = Device()->GetUpdateSession();
+        QList<bool> updatingAfterClose;
+        connect(
+            &session, &GatewayUpdateSession::StateChanged, this,
+            [this, state, &updatingAfterClose](GatewayUpdateSession::State_e entered) {
+                if (entered == state)
+                {
+                    Device()->Close();
+                    updatingAfterClose.append(Device()->IsUpdating());
+                }
+            },
+            Qt::QueuedConnection);
+        QSignalSpy ended(&session, &GatewayUpdateSession::Ended);
+        QVERIFY(Device()->RequestFirmwareUpdate(PackageId()));
+        QTRY_COMPARE(updatingAfterClose, QList<bool>{false});
+        QCOMPARE(ended.count(), 1);
+        QCOMPARE(ended.at(0).at(0).value<GatewayUpdateSession::Outcome_e>(), GatewayUpdateSession::Outcome_e::Failed);
+        VerifyEndedWith(QStringList{GatewayDevice::s_sDisconnectedDuringUpdate});
+        QCOMPARE(session.GetState(), GatewayUpdateSession::State_e::Ended);
+        QVERIFY(!session.IsTimerRunning());
     }
 
     void ImageThatCannotBeSentLeavesTheGatewayAlone_data()

@@ -139,6 +139,7 @@ void UsbGatewayEmulator::SetMode(Mode_e mode)
     m_Mode = mode;
     // A gateway that changes mode restarts its receiver.
     m_Stream.clear();
+    m_WaitingLines.clear();
 }
 
 void UsbGatewayEmulator::SetSilent(bool fSilent)
@@ -185,6 +186,17 @@ void UsbGatewayEmulator::SendGarbageBeforeNextReply(const QByteArray& garbage)
 void UsbGatewayEmulator::IgnoreBootloaderSwitch(bool fIgnore)
 {
     m_fIgnoreBootloaderSwitch = fIgnore;
+}
+
+void UsbGatewayEmulator::AnswerProbeLate(int nStartupMs, int nLineMs)
+{
+    m_nStartupTime = nStartupMs;
+    m_nLineTime = nLineMs;
+}
+
+void UsbGatewayEmulator::IgnoreApplicationSwitch(bool fIgnore)
+{
+    m_fIgnoreApplicationSwitch = fIgnore;
 }
 
 void UsbGatewayEmulator::IgnoreRegister(quint16 wRegister)
@@ -394,6 +406,7 @@ void UsbGatewayEmulator::HandleApplication(quint16 wCommand, quint16 wSequence, 
         if (!m_fIgnoreBootloaderSwitch)
         {
             SetMode(Mode_e::Bootloader);
+            StartBootloader();
         }
         break;
     default:
@@ -436,6 +449,10 @@ void UsbGatewayEmulator::HandleTerminal(const QByteArray& message)
     const QString sMessage = QString::fromLatin1(message);
     if (s_SetApplication.match(sMessage).hasMatch())
     {
+        if (m_fIgnoreApplicationSwitch)
+        {
+            return;
+        }
         SetMode(Mode_e::Application);
         return;
     }
@@ -483,8 +500,48 @@ void UsbGatewayEmulator::ParseBootloader()
     QByteArray line;
     while (m_Mode == Mode_e::Bootloader && TakeBootloaderLine(line))
     {
-        HandleBootloaderLine(line);
+        if (line != s_dummyLine && (m_fBusy || !m_WaitingLines.isEmpty()) && m_sFailure.isEmpty())
+        {
+            m_sFailure = QStringLiteral("a line came before the bootloader had answered the one ahead of it");
+        }
+        m_WaitingLines.append(line);
     }
+    AnswerWaitingLines();
+}
+
+void UsbGatewayEmulator::AnswerWaitingLines()
+{
+    while (!m_fBusy && !m_WaitingLines.isEmpty() && m_Mode == Mode_e::Bootloader)
+    {
+        if (m_nLineTime <= 0)
+        {
+            HandleBootloaderLine(m_WaitingLines.takeFirst());
+            continue;
+        }
+        m_fBusy = true;
+        QTimer::singleShot(m_nLineTime, this, [this] {
+            m_fBusy = false;
+            if (!m_WaitingLines.isEmpty() && m_Mode == Mode_e::Bootloader)
+            {
+                HandleBootloaderLine(m_WaitingLines.takeFirst());
+            }
+            AnswerWaitingLines();
+        });
+    }
+}
+
+void UsbGatewayEmulator::StartBootloader()
+{
+    if (m_nStartupTime <= 0)
+    {
+        return;
+    }
+    // Lines that come while it starts wait in the receiver.
+    m_fBusy = true;
+    QTimer::singleShot(m_nStartupTime, this, [this] {
+        m_fBusy = false;
+        AnswerWaitingLines();
+    });
 }
 
 bool UsbGatewayEmulator::TakeBootloaderLine(QByteArray& line)

@@ -19,6 +19,9 @@ namespace VRN::Test
 // baud rate the host side has set: 115200 in application and terminal mode, 38400 in the
 // bootloader; a chunk at the wrong rate is dropped and counted, as the gateway's UART would lose it.
 //
+// The bootloader answers the lines it receives one at a time, in the order they came; a line that
+// comes before the one ahead of it was answered breaks the protocol and fails the update.
+//
 // Application mode checks each packet's CRC and records it; it answers the configuration query
 // and set with the configuration, the metrics query with the metrics, switches to terminal mode on
 // 78 and to the bootloader on 77, and sends transmitter replies on request. Terminal mode answers
@@ -116,6 +119,10 @@ public:
     void StayInBootloader(bool fStay);
     void SendGarbageBeforeNextReply(const QByteArray& garbage);
     void IgnoreBootloaderSwitch(bool fIgnore);
+    // Late answer to the probe: after a switch the bootloader starts for this long before it
+    // answers what came meanwhile, in order, each line taking the line time (0: none).
+    void AnswerProbeLate(int nStartupMs, int nLineMs);
+    void IgnoreApplicationSwitch(bool fIgnore);
     // Reads of this terminal register go unanswered.
     void IgnoreRegister(quint16 wRegister);
     void Unplug();
@@ -152,6 +159,8 @@ private:
     void ParseTerminal();
     void HandleTerminal(const QByteArray& message);
     void ParseBootloader();
+    void AnswerWaitingLines();
+    void StartBootloader();
     bool TakeBootloaderLine(QByteArray& line);
     void HandleBootloaderLine(const QByteArray& line);
     void Acknowledge(const QByteArray& ack, bool fLineAck);
@@ -196,6 +205,12 @@ private:
     bool m_fStayInBootloader = false;
     QByteArray m_Garbage;
     bool m_fIgnoreBootloaderSwitch = false;
+    bool m_fIgnoreApplicationSwitch = false;
+    int m_nStartupTime = 0;
+    int m_nLineTime = 0;
+    // Lines received and not yet answered, and whether the bootloader is starting or answering.
+    QList<QByteArray> m_WaitingLines;
+    bool m_fBusy = false;
     QList<quint16> m_IgnoredRegisters;
 
     QElapsedTimer m_Clock;
