@@ -496,6 +496,11 @@ TestCase {
         compare(storeActions[0].message.fileUrlString, data.target())
         tryVerify(() => QmlRig.fileExists(data.target()), 20000)
         verify(QmlRig.zipEntries(data.target()).length > 0)
+        // The next export starts in the folder the archive went to.
+        tryVerify(() => confirmationTexts().length === 1)
+        mouseClick(Support.firstVisible(root(), "acceptButton"))
+        tryVerify(() => confirmationTexts().length === 0)
+        compare(String(openExportDialog().currentFolder), String(FileLocations.ParentFolder(data.target())))
     }
 
     // A folder typed as the name is opened; the name field is then empty for the file's name.
