@@ -314,8 +314,20 @@ TestCase {
         fileInDialog("q?x")
         mouseClick(up)
         compare(String(dialog.currentFolder), QmlRig.fileUrl("up"))
-        fileInDialog("a#b")
         compare(Support.firstVisible(root(), "folderField").text, FileLocations.LocalPath(QmlRig.fileUrl("up")))
+        // And back down by the listed folders, to the file, which is chosen by its own address.
+        const list = Support.firstVisible(root(), "fileList")
+        const openListed = name => {
+            mouseClick(fileInDialog(name))
+            list.forceActiveFocus(Qt.TabFocusReason)
+            keyClick(Qt.Key_Return)
+        }
+        openListed("a#b")
+        compare(String(dialog.currentFolder), QmlRig.fileUrl("up/a#b"))
+        openListed("q?x")
+        compare(String(dialog.currentFolder), inner)
+        mouseClick(fileInDialog("inside.fpk"))
+        compare(selectedUrls(dialog), [QmlRig.fileUrl("up/a#b/q?x/inside.fpk")])
         dialog.reject()
     }
 
