@@ -156,11 +156,16 @@ Popup {
             fileNameField.text = ""
             return
         }
-        const folder = locations.ParentFolder(selectedFile)
+        const file = selectedFile
+        const folder = locations.ParentFolder(file)
         if (!locations.IsFolder(folder)) {
             tellNoFolder(folder)
             return
         }
+        // The dialog moves to the file's folder, so that the folder it reports is the one the
+        // file goes to, wherever the typed path led.
+        currentFolder = folder
+        fileNameField.text = locations.FileName(file)
         if (locations.Exists(selectedFile)) {
             askToReplace()
             return

@@ -314,8 +314,20 @@ TestCase {
         fileInDialog("q?x")
         mouseClick(up)
         compare(String(dialog.currentFolder), QmlRig.fileUrl("up"))
-        fileInDialog("a#b")
         compare(Support.firstVisible(root(), "folderField").text, FileLocations.LocalPath(QmlRig.fileUrl("up")))
+        // And back down by the listed folders, to the file, which is chosen by its own address.
+        const list = Support.firstVisible(root(), "fileList")
+        const openListed = name => {
+            mouseClick(fileInDialog(name))
+            list.forceActiveFocus(Qt.TabFocusReason)
+            keyClick(Qt.Key_Return)
+        }
+        openListed("a#b")
+        compare(String(dialog.currentFolder), QmlRig.fileUrl("up/a#b"))
+        openListed("q?x")
+        compare(String(dialog.currentFolder), inner)
+        mouseClick(fileInDialog("inside.fpk"))
+        compare(selectedUrls(dialog), [QmlRig.fileUrl("up/a#b/q?x/inside.fpk")])
         dialog.reject()
     }
 
@@ -496,6 +508,11 @@ TestCase {
         compare(storeActions[0].message.fileUrlString, data.target())
         tryVerify(() => QmlRig.fileExists(data.target()), 20000)
         verify(QmlRig.zipEntries(data.target()).length > 0)
+        // The next export starts in the folder the archive went to.
+        tryVerify(() => confirmationTexts().length === 1)
+        mouseClick(Support.firstVisible(root(), "acceptButton"))
+        tryVerify(() => confirmationTexts().length === 0)
+        compare(String(openExportDialog().currentFolder), String(FileLocations.ParentFolder(data.target())))
     }
 
     // A folder typed as the name is opened; the name field is then empty for the file's name.
