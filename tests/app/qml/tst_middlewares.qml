@@ -172,14 +172,16 @@ TestCase {
     function test_anImportAsksForPackagesAndPassesTheirAddresses_data() {
         return [
             { tag: "one file", files: ["one.fpk"], clicks: [["one.fpk", Qt.NoModifier]],
-              chosen: ["one.fpk"], versions: ["3.1.0.0"] },
+              chosen: ["one.fpk"], versions: ["3.1.0.0"], newest: "3.1.0.0" },
             { tag: "a run with Shift", files: ["run-1.fpk", "run-2.fpk", "run-3.fpk"],
               clicks: [["run-1.fpk", Qt.NoModifier], ["run-3.fpk", Qt.ShiftModifier]],
-              chosen: ["run-1.fpk", "run-2.fpk", "run-3.fpk"], versions: ["3.2.0.0", "3.3.0.0", "3.4.0.0"] },
+              chosen: ["run-1.fpk", "run-2.fpk", "run-3.fpk"], versions: ["3.3.0.0", "3.4.0.0", "3.2.0.0"],
+              newest: "3.4.0.0" },
             { tag: "some with Ctrl", files: ["pick-1.fpk", "pick-2.fpk", "pick-3.fpk"],
               clicks: [["pick-1.fpk", Qt.NoModifier], ["pick-3.fpk", Qt.ControlModifier],
                        ["pick-2.fpk", Qt.ControlModifier], ["pick-2.fpk", Qt.ControlModifier]],
-              chosen: ["pick-1.fpk", "pick-3.fpk"], versions: ["3.5.0.0", "3.6.0.0", "3.7.0.0"] }
+              chosen: ["pick-1.fpk", "pick-3.fpk"], versions: ["3.7.0.0", "3.6.0.0", "3.5.0.0"],
+              newest: "3.7.0.0" }
         ]
     }
 
@@ -206,12 +208,11 @@ TestCase {
         const chosenUrls = data.chosen.map(file => urls[data.files.indexOf(file)])
         compare(storeActions[0].message, { storeId: "lm60transmitterstore", fileUrlStrings: chosenUrls })
         tryCompare(Lm60TransmitterStore.fwModel, "count", data.chosen.length, 20000)
-        // Each imported package becomes the choice in turn, and is stored.
-        tryCompare(storeActionTypes().filter(type => type === "SetStoreConfigRequest"), "length", data.chosen.length)
-        // The store says which packages were imported; the last one listed is the choice.
-        tryVerify(() => data.chosen.map(file => data.versions[data.files.indexOf(file)])
-                                   .indexOf(opened.picker.displayText) >= 0, 20000)
-        compare(opened.page.selectedVersion, opened.picker.displayText)
+        // The newest of the imported packages becomes the choice, whatever order they were listed
+        // in, and is stored once.
+        tryCompare(opened.picker, "displayText", data.newest, 20000)
+        compare(opened.page.selectedVersion, data.newest)
+        compare(storeActionTypes().filter(type => type === "SetStoreConfigRequest").length, 1)
     }
 
     function test_theImportDialogIsWalkedByKeys() {
