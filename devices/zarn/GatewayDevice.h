@@ -178,13 +178,14 @@ public:
     virtual void LoadBootloaderModeAttributes() = 0;
     virtual void LoadAttributesFromConnector() = 0;
 
-    // The probes and switches of Init, waiting in nested event loops for the timer-driven ones
-    // below.
+    // The probes and switches of Init: each waits in a nested event loop for the timer-driven one
+    // below that does the work.
     bool IsApplicationMode();
     bool IsTerminalMode();
     bool IsBootloaderMode();
     bool SetApplicationMode();
     bool SetTerminalMode();
+
     bool WaitForApplicationMode();
     bool WaitForTerminalMode();
     bool WaitForBootloaderMode();
