@@ -34,6 +34,7 @@ UpdateSession::UpdateSession(Device& device)
     m_pStepTimer->setSingleShot(true);
     connect(m_pStateTimer, &QTimer::timeout, this, &UpdateSession::OnStateTimeout);
     connect(m_pStepTimer, &QTimer::timeout, this, &UpdateSession::OnStep);
+    device.SetUpdateSession(this);
 }
 
 UpdateSession::~UpdateSession() = default;
@@ -41,6 +42,19 @@ UpdateSession::~UpdateSession() = default;
 Device& UpdateSession::GetDevice() const
 {
     return m_Device;
+}
+
+void UpdateSession::OnUnplugged()
+{
+    if (NeedsLink())
+    {
+        End(Outcome_e::Failed, s_sUnplugged);
+    }
+}
+
+QString UpdateSession::GetFailureAtLeaving() const
+{
+    return m_sFailureAtLeaving;
 }
 
 bool UpdateSession::IsTimerRunning() const
@@ -132,6 +146,8 @@ void UpdateSession::End(Outcome_e outcome, const QString& sReason)
         Utils::LogWarning(ReasonLogParts(sReason));
         SetMessages(GetMessages() << sReason);
     }
+    const bool fDeviceGone = !m_Device.IsConnected() || m_Device.IsPortGone();
+    m_sFailureAtLeaving = outcome == Outcome_e::Failed && fDeviceGone ? sReason : QString();
     const QSharedPointer<DeviceAttributes> pAttributes = m_Device.GetAttributes();
     pAttributes->SetValue(Item::sUpdateProgress, QVariant());
     pAttributes->SetValue(Item::sIsUpdating, false);
