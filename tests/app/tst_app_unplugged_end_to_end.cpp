@@ -41,7 +41,7 @@ private:
 
     // Chooses the version, ticks the device and starts its update; the device leaves on the way.
     void UpdateAndUnplug(const QString& sButton, const QString& sDeviceId, const QString& sUsbSerial,
-                         const QString& sVersion)
+                         const QString& sVersion, int nUnplugStep)
     {
         ShowPage(sButton);
         const std::optional<Item_t> row = WaitForRow(sDeviceId);
@@ -54,7 +54,7 @@ private:
         QTRY_COMPARE(PickerText(), sVersion);
         App().Click(QPointF(row->rect.left() + 20, row->rect.center().y()));
         QVERIFY(App().WaitForItem([](const Item_t& item) { return item.sName == "updateButton" && item.fEnabled; }));
-        Rig().unplugDuringUpdate(sUsbSerial, 2);
+        Rig().unplugDuringUpdate(sUsbSerial, nUnplugStep);
         ClickOn(QStringLiteral("updateButton"));
     }
 
@@ -69,6 +69,7 @@ private:
             s_iNoticeWaitMs);
         if (!notice.has_value())
         {
+            Grab(sScreenshot + QStringLiteral("-missing"));
             return QString();
         }
         GrabPopup(QStringLiteral("messageText"), sScreenshot);
@@ -102,7 +103,7 @@ private Q_SLOTS:
     // inactivity time-out, then left the list without a word.
     void AnLm60UnpluggedMidTransferIsNamedWithItsReason()
     {
-        UpdateAndUnplug(QStringLiteral("familyButton2"), s_sLm60Id, s_sLm60UsbSerial, QStringLiteral("2.0.0.0"));
+        UpdateAndUnplug(QStringLiteral("familyButton2"), s_sLm60Id, s_sLm60UsbSerial, QStringLiteral("2.0.0.0"), 2);
         const QString sText = Notice(QStringLiteral("notice-lm60-unplugged-mid-update"));
         QVERIFY(!sText.isEmpty());
         QVERIFY(!RowIds().contains(s_sLm60Id));
@@ -116,7 +117,8 @@ private Q_SLOTS:
     void AUsbGatewayUnpluggedMidUploadIsNamedWithItsReason()
     {
         const QString sId = QString::number(s_nGatewayId);
-        UpdateAndUnplug(QStringLiteral("familyButton1"), sId, s_sGatewayUsbSerial, QStringLiteral("1.4.0.0"));
+        // The package's image is one line: the gateway leaves as it arrives, unacknowledged.
+        UpdateAndUnplug(QStringLiteral("familyButton1"), sId, s_sGatewayUsbSerial, QStringLiteral("1.4.0.0"), 1);
         const QString sText = Notice(QStringLiteral("notice-gateway-unplugged-mid-upload"));
         QVERIFY(!sText.isEmpty());
         QVERIFY(!RowIds().contains(sId));
