@@ -294,12 +294,15 @@ private Q_SLOTS:
             {
                 pEmulator->UnplugAfterDataRequests(1 + nRound % 3);
             }
+            Round_t round(*pStore, sDeviceId);
             const std::function<bool()> reachedMoment = [&] {
                 const SessionState_e state = pDevice->GetUpdateSession().GetState();
                 switch (moment)
                 {
                 case Moment_e::Connecting:
-                    return state == SessionState_e::Connecting;
+                    // Once the store has heard of the update: a port found gone at the next scan
+                    // ends it before its start has come through the relays otherwise.
+                    return state == SessionState_e::Connecting && round.updating.contains(true);
                 case Moment_e::Completing:
                     return state == SessionState_e::Completing;
                 case Moment_e::WaitingForReturn:
@@ -309,7 +312,6 @@ private Q_SLOTS:
                     return pEmulator->UsbDevice() == nullptr;
                 }
             };
-            Round_t round(*pStore, sDeviceId);
             RunRound(round, sPackage, reachedMoment, [&] { pEmulator->Unplug(); });
             QVERIFY(round.updating.contains(true));
             if (QTest::currentTestFailed())
