@@ -197,6 +197,26 @@ private:
         return store.GetFirmwarePacketModel()->get(0).value(VRN::Store::s_szModelUuid).toString();
     }
 
+    // The family's store, prepared, with one package in its folder, and the package's id (empty
+    // when it could not be read).
+    std::unique_ptr<FamilyStore> PreparedStore(const QString& sFamily, QString& sPackage)
+    {
+        std::unique_ptr<FamilyStore> pStore = MakeStore(sFamily);
+        VRN::Test::PrepareFamilyStore(*pStore, m_pFolder->path());
+        sPackage = LoadPackage(*pStore, FamilyText(sFamily));
+        return pStore;
+    }
+
+    // The plugged device once its store lists it; null when it does not come.
+    static QSharedPointer<VRN::Crc16Device> ListedDevice(const FamilyStore& store, const QString& sDeviceId)
+    {
+        if (!QTest::qWaitFor([&] { return HasRow(store, sDeviceId); }, s_iWait))
+        {
+            return {};
+        }
+        return store.GetDeviceController()->GetDevice(sDeviceId).dynamicCast<VRN::Crc16Device>();
+    }
+
     static void ExpectPackage(const FamilyStore& store, const QString& sFamily, const QString& sPackage,
                               SerialDeviceEmulator& emulator)
     {
@@ -268,9 +288,8 @@ private Q_SLOTS:
     void SerialDeviceUnpluggedDuringItsUpdateLeavesNoUpdateBehind()
     {
         QFETCH(QString, family);
-        const std::unique_ptr<FamilyStore> pStore = MakeStore(family);
-        VRN::Test::PrepareFamilyStore(*pStore, m_pFolder->path());
-        const QString sPackage = LoadPackage(*pStore, FamilyText(family));
+        QString sPackage;
+        const std::unique_ptr<FamilyStore> pStore = PreparedStore(family, sPackage);
         QVERIFY(!sPackage.isEmpty());
         const QList<Moment_e> moments = SerialMoments(family);
 
@@ -279,8 +298,7 @@ private Q_SLOTS:
             const Moment_e moment = moments.at(nRound % moments.size());
             QString sDeviceId;
             const std::unique_ptr<SerialDeviceEmulator> pEmulator = Plug(family, nRound, sDeviceId);
-            QTRY_VERIFY_WITH_TIMEOUT(HasRow(*pStore, sDeviceId), s_iWait);
-            const auto pDevice = pStore->GetDeviceController()->GetDevice(sDeviceId).dynamicCast<VRN::Crc16Device>();
+            const auto pDevice = ListedDevice(*pStore, sDeviceId);
             QVERIFY(pDevice);
             // A USB link that goes while nobody writes to it is noticed only by the session's
             // time-outs: short ones keep the rounds short.
@@ -334,14 +352,12 @@ private Q_SLOTS:
     void SerialDeviceUnpluggedMidTransferEndsItsUpdateAtTheNextCheck()
     {
         QFETCH(QString, family);
-        const std::unique_ptr<FamilyStore> pStore = MakeStore(family);
-        VRN::Test::PrepareFamilyStore(*pStore, m_pFolder->path());
-        const QString sPackage = LoadPackage(*pStore, FamilyText(family));
+        QString sPackage;
+        const std::unique_ptr<FamilyStore> pStore = PreparedStore(family, sPackage);
         QVERIFY(!sPackage.isEmpty());
         QString sDeviceId;
         const std::unique_ptr<SerialDeviceEmulator> pEmulator = Plug(family, 0, sDeviceId);
-        QTRY_VERIFY_WITH_TIMEOUT(HasRow(*pStore, sDeviceId), s_iWait);
-        const auto pDevice = pStore->GetDeviceController()->GetDevice(sDeviceId).dynamicCast<VRN::Crc16Device>();
+        const auto pDevice = ListedDevice(*pStore, sDeviceId);
         QVERIFY(pDevice);
         pDevice->GetUpdateSession().SetTimeouts(s_unreachedTimeouts);
         ExpectPackage(*pStore, family, sPackage, *pEmulator);
@@ -392,14 +408,12 @@ private Q_SLOTS:
     void DeviceLeavingWithoutAFailureAtItsLeavingIsNotTold()
     {
         QFETCH(bool, failsFirst);
-        const std::unique_ptr<FamilyStore> pStore = MakeStore(s_sLm60);
-        VRN::Test::PrepareFamilyStore(*pStore, m_pFolder->path());
-        const QString sPackage = LoadPackage(*pStore, FamilyText(s_sLm60));
+        QString sPackage;
+        const std::unique_ptr<FamilyStore> pStore = PreparedStore(s_sLm60, sPackage);
         QVERIFY(!sPackage.isEmpty());
         QString sDeviceId;
         const std::unique_ptr<SerialDeviceEmulator> pEmulator = Plug(s_sLm60, 0, sDeviceId);
-        QTRY_VERIFY_WITH_TIMEOUT(HasRow(*pStore, sDeviceId), s_iWait);
-        const auto pDevice = pStore->GetDeviceController()->GetDevice(sDeviceId).dynamicCast<VRN::Crc16Device>();
+        const auto pDevice = ListedDevice(*pStore, sDeviceId);
         QVERIFY(pDevice);
         pDevice->GetUpdateSession().SetTimeouts(s_sessionTimeouts);
         ExpectPackage(*pStore, s_sLm60, sPackage, *pEmulator);
