@@ -1,6 +1,7 @@
 #include "devices/Device.h"
 
 #include "core/Utils.h"
+#include "devices/UpdateSession.h"
 
 namespace VRN
 {
@@ -57,6 +58,30 @@ bool Device::IsConnected()
 
 void Device::OnIncomingData()
 {
+}
+
+void Device::SetUpdateSession(UpdateSession* pSession)
+{
+    m_pUpdateSession = pSession;
+}
+
+void Device::EndUpdateIfUnplugged()
+{
+    if (m_pUpdateSession && IsUpdating() && IsPortGone())
+    {
+        m_pUpdateSession->OnUnplugged();
+    }
+}
+
+QString Device::GetUpdateFailureAtLeaving() const
+{
+    return m_pUpdateSession ? m_pUpdateSession->GetFailureAtLeaving() : QString();
+}
+
+bool Device::IsPortGone() const
+{
+    const Connector::Ptr_t pConnector = GetConnector();
+    return pConnector && !pConnector->IsConnected();
 }
 
 void Device::OnDisconnected()

@@ -6,9 +6,12 @@
 
 #include <QEnableSharedFromThis>
 #include <QObject>
+#include <QPointer>
 
 namespace VRN
 {
+
+class UpdateSession;
 
 // The abstract device of every family. It owns its attribute tree, reaches its hardware through
 // the connector its subclass holds, and reports every change of its tree with its family and id.
@@ -54,6 +57,18 @@ public:
     QVariant GetConnectorValue(const QString& sItem) const;
     ConnectorAttributes::Ptr_t GetConnectorAttributes() const;
 
+    // The session that runs the device's firmware updates, in a family that can update; the
+    // session makes itself known when it is built.
+    void SetUpdateSession(UpdateSession* pSession);
+    // Run at every check of the controller: an update that cannot go on without the device's
+    // link ends when the device's port is gone.
+    void EndUpdateIfUnplugged();
+    // Why the device's last update failed, when it failed with the device gone or going: the
+    // device leaves the list then, and its row with the reason. Empty otherwise.
+    QString GetUpdateFailureAtLeaving() const;
+    // The connector's link is gone: a USB device unplugged, whatever the device makes of it.
+    bool IsPortGone() const;
+
     // Always queued into the device's thread, even when called there.
     void RequestSetConfig(const AttributeItem::ItemViewList_t& views);
     void RequestSendCommand(const AttributeItem::ItemViewList_t& views);
@@ -72,6 +87,7 @@ Q_SIGNALS:
 
 private:
     QSharedPointer<DeviceAttributes> m_pAttributes;
+    QPointer<UpdateSession> m_pUpdateSession;
 };
 
 } // namespace VRN

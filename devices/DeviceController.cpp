@@ -341,6 +341,13 @@ void DeviceController::RemoveDevice(const QString& sDeviceId, bool fForce)
     {
         Q_EMIT AttributesUpdated(pDevice->GetFamily(), sDeviceId, GetUpdateState(*pDevice));
     }
+    // The row goes, and the reason it showed with it: the reason goes out on its own. A device
+    // closed because the program ends has nobody left to tell.
+    const QString sFailure = pDevice->GetUpdateFailureAtLeaving();
+    if (!sFailure.isEmpty() && !Utils::GetAboutToQuitFlag())
+    {
+        Q_EMIT DeviceLeftWithFailedUpdate(pDevice->GetFamily(), sDeviceId, sFailure);
+    }
     Q_EMIT DeviceRemoved(GetFamily(), sDeviceId);
     Utils::LogDebug({s_sDeviceRemoved, pDevice->GetFamily(), pDevice->GetConnectorProtocol(), sDeviceId});
 }
@@ -373,7 +380,13 @@ void DeviceController::ValidateDevices()
     for (const QString& sId : ids)
     {
         const Device::Ptr_t pDevice = GetDevice(sId);
-        if (pDevice && !pDevice->IsConnected() && !pDevice->IsUpdating())
+        if (pDevice.isNull())
+        {
+            continue;
+        }
+        // Ended first, so a device unplugged in the middle of its update leaves at this check.
+        pDevice->EndUpdateIfUnplugged();
+        if (!pDevice->IsConnected() && !pDevice->IsUpdating())
         {
             RemoveDevice(sId, false);
         }

@@ -88,6 +88,8 @@ public Q_SLOTS:
 Q_SIGNALS:
     void DeviceAdded(const QString& sFamily, const QString& sDeviceId);
     void DeviceRemoved(const QString& sFamily, const QString& sDeviceId);
+    // Ahead of DeviceRemoved: the device leaves with an update that failed as it went, and why.
+    void DeviceLeftWithFailedUpdate(const QString& sFamily, const QString& sDeviceId, const QString& sReason);
     void AttributesUpdated(const QString& sFamily, const QString& sDeviceId,
                            const VRN::AttributeItem::ItemViewList_t& subItemMapViewList);
     void DevicePayloadAvailable(VRN::DevicePayload::Ptr_t pPayload);

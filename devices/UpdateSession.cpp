@@ -34,9 +34,23 @@ UpdateSession::UpdateSession(Device& device)
     m_pStepTimer->setSingleShot(true);
     connect(m_pStateTimer, &QTimer::timeout, this, &UpdateSession::OnStateTimeout);
     connect(m_pStepTimer, &QTimer::timeout, this, &UpdateSession::OnStep);
+    device.SetUpdateSession(this);
 }
 
 UpdateSession::~UpdateSession() = default;
+
+void UpdateSession::OnUnplugged()
+{
+    if (NeedsLink())
+    {
+        End(Outcome_e::Failed, s_sUnplugged);
+    }
+}
+
+QString UpdateSession::GetFailureAtLeaving() const
+{
+    return m_sFailureAtLeaving;
+}
 
 bool UpdateSession::IsTimerRunning() const
 {
@@ -127,6 +141,8 @@ void UpdateSession::End(Outcome_e outcome, const QString& sReason)
         Utils::LogWarning(ReasonLogParts(sReason));
         SetMessages(GetMessages() << sReason);
     }
+    const bool fDeviceGone = !m_Device.IsConnected() || m_Device.IsPortGone();
+    m_sFailureAtLeaving = outcome == Outcome_e::Failed && fDeviceGone ? sReason : QString();
     const QSharedPointer<DeviceAttributes> pAttributes = m_Device.GetAttributes();
     pAttributes->SetValue(Item::sUpdateProgress, QVariant());
     pAttributes->SetValue(Item::sIsUpdating, false);

@@ -36,7 +36,18 @@ public:
     };
     Q_ENUM(Outcome_e)
 
+    static inline const QString s_sUnplugged = QStringLiteral("Firmware update ended: the device was unplugged");
+
     ~UpdateSession() override;
+
+    // The device's port is gone. The part of an update that needs the device's link ends here,
+    // failed, as unplugged; a device that restarts after it completed its update is left to the
+    // family's wait for its return.
+    void OnUnplugged();
+    // Why the last update failed, when it failed with its device no longer connected: such a
+    // device leaves the list at the controller's next check, and the reason shown in its row with
+    // it. Empty after a success, an abandoned update or a failure the device stayed to show.
+    QString GetFailureAtLeaving() const;
 
     // Whether a state time-out or a step is pending; never after End().
     virtual bool IsTimerRunning() const;
@@ -48,6 +59,10 @@ Q_SIGNALS:
 
 protected:
     explicit UpdateSession(Device& device);
+
+    // Connecting to the device or transferring to it: the part of an update that cannot go on
+    // without the device's link.
+    virtual bool NeedsLink() const = 0;
 
     void StartStateTimer(uint32_t dwMilliseconds);
     void StartStepTimer(uint32_t dwMilliseconds);
@@ -82,6 +97,7 @@ private:
     QTimer* m_pStepTimer;
     quint64 m_qwTotalSize = 0;
     quint64 m_qwSentBytes = 0;
+    QString m_sFailureAtLeaving;
 };
 
 } // namespace VRN

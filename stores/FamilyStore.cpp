@@ -56,6 +56,8 @@ void FamilyStore::Start(const PacketController::Ptr_t& pPacketController,
             Qt::QueuedConnection);
     connect(m_pDeviceController.data(), &DeviceController::DeviceRemoved, this, &FamilyStore::OnDeviceRemoved,
             Qt::QueuedConnection);
+    connect(m_pDeviceController.data(), &DeviceController::DeviceLeftWithFailedUpdate, this,
+            &FamilyStore::OnDeviceLeftWithFailedUpdate, Qt::QueuedConnection);
     connect(m_pDeviceController.data(), &DeviceController::AttributesUpdated, this,
             &FamilyStore::OnAttributeUpdated, Qt::QueuedConnection);
     connect(m_pPacketController.data(), &PacketController::PacketAdded, this, &FamilyStore::OnFirmwarePacketAdded,
@@ -328,6 +330,15 @@ void FamilyStore::OnDeviceRemoved(const QString&, const QString& sDeviceId)
     RemoveDeviceFromModel(m_pDevicesModel, DeviceStoreItem::s_szDeviceId, sDeviceId);
     // Only the devices still there count: one that left while it updated ends "updating" too.
     Q_EMIT updatingChanged();
+}
+
+void FamilyStore::OnDeviceLeftWithFailedUpdate(const QString&, const QString& sDeviceId, const QString& sReason)
+{
+    // Handled ahead of the removal that follows it: the row is still there to give the name.
+    const int iRow = m_pDevicesModel->indexOf(DeviceStoreItem::s_szDeviceId, sDeviceId);
+    const QVariantMap name = m_pDevicesModel->get(iRow).value(DeviceStoreItem::s_szName).toMap();
+    Q_EMIT deviceLeftWithFailedUpdate(sDeviceId, name.value(MapAttributeItem::Item::SubItem::sValue).toString(),
+                                      sReason);
 }
 
 void FamilyStore::OnAttributeUpdated(const QString&, const QString& sDeviceId,

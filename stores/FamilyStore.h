@@ -101,6 +101,9 @@ Q_SIGNALS:
     // The files of one import that were not taken: each a map with the file's path under
     // "fileName" and why under "reason".
     void importFailed(const QVariantList& refusals);
+    // A device left the list with an update that failed as it went: its serial number, its name
+    // (empty when it reports none) and the reason, which its row no longer shows.
+    void deviceLeftWithFailedUpdate(const QString& deviceId, const QString& name, const QString& reason);
 
 protected:
     FamilyStore(const QString& szStoreId, const QString& szSetUiModelValueFailMsg, QObject* pParent);
@@ -129,6 +132,7 @@ protected Q_SLOTS:
 private Q_SLOTS:
     void OnDeviceAdded(const QString& sFamily, const QString& sDeviceId);
     void OnDeviceRemoved(const QString& sFamily, const QString& sDeviceId);
+    void OnDeviceLeftWithFailedUpdate(const QString& sFamily, const QString& sDeviceId, const QString& sReason);
     void OnAttributeUpdated(const QString& sFamily, const QString& sDeviceId,
                             const VRN::AttributeItem::ItemViewList_t& subItemMapViewList);
     void OnFirmwarePacketAdded(const QString& szUuid);

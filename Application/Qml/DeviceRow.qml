@@ -253,7 +253,11 @@ Item {
 
         // Opened from the keyboard, the keys go back to the glyph.
         property bool openedByKeys: false
-        onOpened: openedByKeys = feedbackGlyph.activeFocus
+        // As every popup: it opens with its button focused, so Return closes it.
+        onAboutToShow: {
+            openedByKeys = feedbackGlyph.activeFocus
+            feedbackOkButton.forceActiveFocus(Qt.TabFocusReason)
+        }
         onClosed: {
             if (openedByKeys && feedbackGlyph.visible)
                 feedbackGlyph.forceActiveFocus(Qt.TabFocusReason)
@@ -323,6 +327,7 @@ Item {
             }
 
             VrnButton {
+                id: feedbackOkButton
                 objectName: "feedbackOkButton"
                 Layout.alignment: Qt.AlignRight | Qt.AlignBottom
                 Layout.topMargin: 5

@@ -2,8 +2,9 @@ import QtQuick
 import VrnShared
 
 // Tells the user, through the window's message popup, how a request ended where no page shows
-// it: the files an import did not take and why, where a log export went or why it failed, and
-// that the log cannot be written (once, until it can be written again).
+// it: the files an import did not take and why, where a log export went or why it failed, the
+// device that left its page with an update that failed as it went, and that the log cannot be
+// written (once, until it can be written again).
 Item {
     id: notices
 
@@ -20,6 +21,15 @@ Item {
         popup.open()
     }
 
+    // The family as its page button names it, the serial number, the name when the device
+    // reports one, and the reason the device's row showed.
+    function showUpdateFailureAtLeaving(family, deviceId, name, reason) {
+        const device = Utils.escapeHtml(family) + " S/N " + Utils.escapeHtml(deviceId)
+                       + (name.length > 0 ? " \u201C" + Utils.escapeHtml(name) + "\u201D" : "")
+        show(qsTr("The firmware update of this device did not finish, and the device has left the list:")
+             + "<br><br><b>" + device + "</b><br>" + Utils.escapeHtml(reason))
+    }
+
     // Each refusal names the file and the reason.
     function showImportRefusals(refusals) {
         const entries = refusals.map(refusal => "<b>" + Utils.escapeHtml(refusal.fileName) + "</b><br>"
@@ -31,16 +41,25 @@ Item {
 
     // qmllint disable unqualified
     Repeater {
-        model: [ZarnGatewayStore, Lm60TransmitterStore, CorvidChargeDockStore, RecorderStore]
+        model: [
+            { store: ZarnGatewayStore, family: "YR-F5/J7" },
+            { store: Lm60TransmitterStore, family: "ZP-LM60" },
+            { store: CorvidChargeDockStore, family: "WD-Corvid" },
+            { store: RecorderStore, family: "KM-TRK" }
+        ]
 
         delegate: Item {
             required property var modelData
 
             Connections {
-                target: modelData
+                target: modelData.store
 
                 function onImportFailed(refusals) {
                     notices.showImportRefusals(refusals)
+                }
+
+                function onDeviceLeftWithFailedUpdate(deviceId, name, reason) {
+                    notices.showUpdateFailureAtLeaving(modelData.family, deviceId, name, reason)
                 }
             }
         }

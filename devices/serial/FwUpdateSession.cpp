@@ -109,6 +109,12 @@ bool FwUpdateSession::IsTransferState() const
     return m_State == State_e::Connecting || m_State == State_e::Transferring;
 }
 
+bool FwUpdateSession::NeedsLink() const
+{
+    // Until the device reported the update complete: from then on it may leave to restart.
+    return IsTransferState() || m_State == State_e::Completing;
+}
+
 void FwUpdateSession::EnterState(State_e state, uint32_t dwTimeout)
 {
     m_State = state;

@@ -115,6 +115,7 @@ private:
 
     bool TakeImages(const QString& sPackageId, Images_t& images) const;
     bool IsTransferState() const;
+    bool NeedsLink() const override;
     void EnterState(State_e state, uint32_t dwTimeout);
     // The device is still there: restarts the state's time-out; a request also starts the transfer.
     void KeepAlive(bool fRequest);

@@ -46,6 +46,12 @@ bool GatewayUpdateSession::IsRunning() const
     return m_State != State_e::Idle && m_State != State_e::Ended;
 }
 
+bool GatewayUpdateSession::NeedsLink() const
+{
+    // Until the last line is out: the gateway restarts after it.
+    return m_State == State_e::SwitchingToBootloader || m_State == State_e::Transferring;
+}
+
 bool GatewayUpdateSession::Start(const QString& sPackageId, const QByteArray& image)
 {
     if (IsRunning())

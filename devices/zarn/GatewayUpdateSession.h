@@ -64,6 +64,7 @@ private:
     using Condition_t = std::function<bool()>;
 
     bool IsRunning() const;
+    bool NeedsLink() const override;
     void EnterState(State_e state);
     bool Write(Mode_e mode, const QByteArray& packet);
     // The condition is checked now and on every packet of the gateway; the time-out runs on the

@@ -124,6 +124,14 @@ void AppTestRig::stallUpdates(const QString& sUsbSerial)
         pEmulator->StopAfterDataRequests(1);
 }
 
+void AppTestRig::unplugDuringUpdate(const QString& sUsbSerial, int nStep)
+{
+    if (SerialDeviceEmulator* pEmulator = Emulator(sUsbSerial))
+        pEmulator->UnplugAfterDataRequests(nStep);
+    if (const std::shared_ptr<UsbGatewayEmulator> pGateway = m_Gateways.value(sUsbSerial))
+        pGateway->UnplugAtLine(nStep);
+}
+
 bool AppTestRig::giveUpStalledUpdate(QObject* pStore, const QString& sDeviceId)
 {
     auto* pFamily = qobject_cast<FamilyStore*>(pStore);

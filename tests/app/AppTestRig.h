@@ -44,6 +44,9 @@ public:
     // The device stops answering in the middle of its next update, which then runs until the
     // device's inactivity time-out.
     Q_INVOKABLE void stallUpdates(const QString& sUsbSerial);
+    // The device leaves the bus in the middle of its next update: an LM60 or a Recorder after its
+    // n-th image-data request, a gateway at its n-th firmware line.
+    Q_INVOKABLE void unplugDuringUpdate(const QString& sUsbSerial, int nStep);
     // Ends the stalled update of the store's device now, as a lost link ends it.
     Q_INVOKABLE bool giveUpStalledUpdate(QObject* pStore, const QString& sDeviceId);
     // The device refuses the images of its next update, so the update fails with its reason.

@@ -209,6 +209,13 @@ private Q_SLOTS:
         App().Key("Escape");
         QTRY_COMPARE(App().ItemsNamed(QStringLiteral("feedbackTitle")).size(), 0);
         QTRY_VERIFY(HasFocus(QStringLiteral("feedbackGlyph")));
+        // Opened again, it has "OK" focused, so Return closes it.
+        App().Key("Return");
+        QVERIFY(App().WaitForShownItem(QStringLiteral("feedbackTitle")).has_value());
+        QTRY_VERIFY(HasFocus(QStringLiteral("feedbackOkButton")));
+        App().Key("Return");
+        QTRY_COMPARE(App().ItemsNamed(QStringLiteral("feedbackTitle")).size(), 0);
+        QTRY_VERIFY(HasFocus(QStringLiteral("feedbackGlyph")));
 
         // The link of an empty family page.
         TabAndGrab(QStringLiteral("familyButton1"), QStringLiteral("focus-12-other-family"));

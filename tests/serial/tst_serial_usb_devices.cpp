@@ -249,7 +249,7 @@ private:
 
     // Starts the family's device and an update that the device breaks off after its fifth data
     // request; the update must end on its own with the reason in "updateMessages".
-    VRN::Device::Ptr_t StartBrokenUpdate(const QString& sFamily)
+    VRN::Device::Ptr_t StartBrokenUpdate(const QString& sFamily, uint32_t dwInactivity = 300)
     {
         const QString sId = SerialNumber(sFamily);
         const VRN::Device::Ptr_t pDevice = m_pController->GetDevice(sId);
@@ -257,7 +257,7 @@ private:
         {
             return {};
         }
-        SetInactivityTimeout(pDevice, 300);
+        SetInactivityTimeout(pDevice, dwInactivity);
         m_pEmulator->ExpectImages(PackageOf(sFamily).images);
         return pDevice->RequestFirmwareUpdate(PackageOf(sFamily).sId) ? pDevice : VRN::Device::Ptr_t();
     }
@@ -437,12 +437,13 @@ private Q_SLOTS:
         QSignalSpy removed(m_pController.get(), &DeviceController::DeviceRemoved);
         QTRY_COMPARE(added.count(), 1);
         m_pEmulator->UnplugAfterDataRequests(5);
-        const VRN::Device::Ptr_t pDevice = StartBrokenUpdate(family);
+        // Its port is found gone at the next scan: the inactivity time-out is never reached.
+        const VRN::Device::Ptr_t pDevice = StartBrokenUpdate(family, 600000);
         QVERIFY(pDevice);
         QTRY_VERIFY(pDevice->IsUpdating());
         QTRY_VERIFY(pDevice->GetValue(DeviceAttributes::Item::sUpdateMessages)
                         .toStringList()
-                        .contains(VRN::Crc16Device::s_sFirmwareUpdateStalled));
+                        .contains(VRN::UpdateSession::s_sUnplugged));
         QVERIFY(!pDevice->IsUpdating());
         QTRY_COMPARE(removed.count(), 1);
         QCOMPARE(removed.at(0).at(1).toString(), SerialNumber(family));

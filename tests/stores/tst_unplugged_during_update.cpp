@@ -51,6 +51,11 @@ const VRN::Zarn::GatewayDevice::UpdateTimings_t s_gatewayTimings{1000, 300, 50, 
 const QString s_sGatewayVersion = QStringLiteral("1.11.1");
 const QByteArray s_gatewayImage = QByteArrayLiteral("LINE-0001\nLINE-0002\nLINE-0003\n");
 const FwUpdateSession::Timeouts_t s_sessionTimeouts{1000, 1000, 500, 20, 50, 1000, 200};
+// Longer than any test runs: an update that ends within the test was not ended by its time-outs.
+constexpr uint32_t s_dwUnreachedTimeout = 600000;
+const FwUpdateSession::Timeouts_t s_unreachedTimeouts{s_dwUnreachedTimeout, s_dwUnreachedTimeout, 500, 20, 50,
+                                                      1000, 200};
+const VRN::Zarn::GatewayDevice::UpdateTimings_t s_unreachedGatewayTimings{s_dwUnreachedTimeout, 300, 50, 5000};
 
 // Where the unplug comes: the session's states of a serial device, and the gateway upload's.
 enum class Moment_e
@@ -86,6 +91,22 @@ struct Round_t
 bool HasRow(const FamilyStore& store, const QString& sDeviceId)
 {
     return store.GetDevicesModel()->indexOf(DeviceStoreItem::s_szDeviceId, sDeviceId) >= 0;
+}
+
+QString RowName(const FamilyStore& store, const QString& sDeviceId)
+{
+    const QSListModel& model = *store.GetDevicesModel();
+    const QVariantMap row = model.get(model.indexOf(DeviceStoreItem::s_szDeviceId, sDeviceId));
+    return VRN::Test::RowValue(row, DeviceStoreItem::s_szName).toString();
+}
+
+// The store told once, as the device left, that its update ended because it was unplugged.
+void VerifyToldAsUnplugged(const QSignalSpy& told, const QString& sDeviceId, const QString& sName)
+{
+    QCOMPARE(told.count(), 1);
+    QCOMPARE(told.at(0).at(0).toString(), sDeviceId);
+    QCOMPARE(told.at(0).at(1).toString(), sName);
+    QCOMPARE(told.at(0).at(2).toString(), VRN::UpdateSession::s_sUnplugged);
 }
 
 bool SawBootloaderSwitch(const UsbGatewayEmulator& emulator)
@@ -177,6 +198,38 @@ private:
         return store.GetFirmwarePacketModel()->get(0).value(VRN::Store::s_szModelUuid).toString();
     }
 
+    // The family's store, prepared, with one package in its folder, and the package's id (empty
+    // when it could not be read).
+    std::unique_ptr<FamilyStore> PreparedStore(const QString& sFamily, QString& sPackage)
+    {
+        std::unique_ptr<FamilyStore> pStore = MakeStore(sFamily);
+        VRN::Test::PrepareFamilyStore(*pStore, m_pFolder->path());
+        sPackage = LoadPackage(*pStore, FamilyText(sFamily));
+        return pStore;
+    }
+
+    // The plugged device once its store lists it; null when it does not come.
+    static QSharedPointer<VRN::Crc16Device> ListedDevice(const FamilyStore& store, const QString& sDeviceId)
+    {
+        if (!QTest::qWaitFor([&] { return HasRow(store, sDeviceId); }, s_iWait))
+        {
+            return {};
+        }
+        return store.GetDeviceController()->GetDevice(sDeviceId).dynamicCast<VRN::Crc16Device>();
+    }
+
+    static void ExpectPackage(const FamilyStore& store, const QString& sFamily, const QString& sPackage,
+                              SerialDeviceEmulator& emulator)
+    {
+        const auto images = store.GetPacketController()->GetApplicationBinaries(sPackage);
+        if (sFamily == s_sDock)
+        {
+            static_cast<VRN::Test::ChargeDockEmulator&>(emulator).ExpectDockImages(images);
+            return;
+        }
+        emulator.ExpectImages(images);
+    }
+
     // Starts the update, unplugs the device where the round says, and checks that the store ends
     // "updating" and drops the row.
     static void RunRound(Round_t& round, const QString& sPackageId, const std::function<bool()>& reachedMoment,
@@ -236,9 +289,8 @@ private Q_SLOTS:
     void SerialDeviceUnpluggedDuringItsUpdateLeavesNoUpdateBehind()
     {
         QFETCH(QString, family);
-        const std::unique_ptr<FamilyStore> pStore = MakeStore(family);
-        VRN::Test::PrepareFamilyStore(*pStore, m_pFolder->path());
-        const QString sPackage = LoadPackage(*pStore, FamilyText(family));
+        QString sPackage;
+        const std::unique_ptr<FamilyStore> pStore = PreparedStore(family, sPackage);
         QVERIFY(!sPackage.isEmpty());
         const QList<Moment_e> moments = SerialMoments(family);
 
@@ -247,21 +299,12 @@ private Q_SLOTS:
             const Moment_e moment = moments.at(nRound % moments.size());
             QString sDeviceId;
             const std::unique_ptr<SerialDeviceEmulator> pEmulator = Plug(family, nRound, sDeviceId);
-            QTRY_VERIFY_WITH_TIMEOUT(HasRow(*pStore, sDeviceId), s_iWait);
-            const auto pDevice = pStore->GetDeviceController()->GetDevice(sDeviceId).dynamicCast<VRN::Crc16Device>();
+            const auto pDevice = ListedDevice(*pStore, sDeviceId);
             QVERIFY(pDevice);
             // A USB link that goes while nobody writes to it is noticed only by the session's
             // time-outs: short ones keep the rounds short.
             pDevice->GetUpdateSession().SetTimeouts(s_sessionTimeouts);
-            const auto images = pStore->GetPacketController()->GetApplicationBinaries(sPackage);
-            if (family == s_sDock)
-            {
-                static_cast<VRN::Test::ChargeDockEmulator&>(*pEmulator).ExpectDockImages(images);
-            }
-            else
-            {
-                pEmulator->ExpectImages(images);
-            }
+            ExpectPackage(*pStore, family, sPackage, *pEmulator);
             // A reboot behind the bridge that outlasts the round: the device never comes back.
             pEmulator->SetReboot(SerialDeviceEmulator::Reboot_e::KeepLink, s_iWait * 2);
             pEmulator->Peer().SetWithholdCompletion(moment == Moment_e::Completing);
@@ -270,12 +313,15 @@ private Q_SLOTS:
             {
                 pEmulator->UnplugAfterDataRequests(1 + nRound % 3);
             }
+            Round_t round(*pStore, sDeviceId);
             const std::function<bool()> reachedMoment = [&] {
                 const SessionState_e state = pDevice->GetUpdateSession().GetState();
                 switch (moment)
                 {
                 case Moment_e::Connecting:
-                    return state == SessionState_e::Connecting;
+                    // Once the store has heard of the update: a port found gone at the next scan
+                    // ends it before its start has come through the relays otherwise.
+                    return state == SessionState_e::Connecting && round.updating.contains(true);
                 case Moment_e::Completing:
                     return state == SessionState_e::Completing;
                 case Moment_e::WaitingForReturn:
@@ -285,7 +331,6 @@ private Q_SLOTS:
                     return pEmulator->UsbDevice() == nullptr;
                 }
             };
-            Round_t round(*pStore, sDeviceId);
             RunRound(round, sPackage, reachedMoment, [&] { pEmulator->Unplug(); });
             QVERIFY(round.updating.contains(true));
             if (QTest::currentTestFailed())
@@ -294,6 +339,109 @@ private Q_SLOTS:
                 return;
             }
         }
+    }
+
+    void SerialDeviceUnpluggedMidTransferEndsItsUpdateAtTheNextCheck_data()
+    {
+        SerialDeviceUnpluggedDuringItsUpdateLeavesNoUpdateBehind_data();
+    }
+
+    // Regression: an LM60 unplugged in the middle of its transfer kept its bar and "isUpdating"
+    // until the inactivity time-out, then left the list without a word. Its port is looked at
+    // on every check of the controller: the update ends there as unplugged, and the store tells
+    // why the device left. No time-out of the update can end it within the test.
+    void SerialDeviceUnpluggedMidTransferEndsItsUpdateAtTheNextCheck()
+    {
+        QFETCH(QString, family);
+        QString sPackage;
+        const std::unique_ptr<FamilyStore> pStore = PreparedStore(family, sPackage);
+        QVERIFY(!sPackage.isEmpty());
+        QString sDeviceId;
+        const std::unique_ptr<SerialDeviceEmulator> pEmulator = Plug(family, 0, sDeviceId);
+        const auto pDevice = ListedDevice(*pStore, sDeviceId);
+        QVERIFY(pDevice);
+        pDevice->GetUpdateSession().SetTimeouts(s_unreachedTimeouts);
+        ExpectPackage(*pStore, family, sPackage, *pEmulator);
+        pEmulator->UnplugAfterDataRequests(2);
+        const QString sName = RowName(*pStore, sDeviceId);
+        QSignalSpy told(pStore.get(), &FamilyStore::deviceLeftWithFailedUpdate);
+        Round_t round(*pStore, sDeviceId);
+        // A dock leaves once its heartbeats are missed as well.
+        RunRound(round, sPackage, [&] { return pEmulator->UsbDevice() == nullptr; }, [] {});
+        QVERIFY(round.updating.contains(true));
+        VerifyToldAsUnplugged(told, sDeviceId, sName);
+    }
+
+    void GatewayUnpluggedMidUploadEndsItsUpdateAtTheNextCheck()
+    {
+        VRN::ZarnGatewayStore store;
+        store.GetDeviceController().dynamicCast<VRN::Zarn::GatewayController>()->SetUpdateTimings(
+            s_unreachedGatewayTimings);
+        VRN::Test::PrepareFamilyStore(store, m_pFolder->path());
+        const QString sPackage = VRN::Test::LoadGatewayPackages(store.GetPacketController(), m_pFolder->path(),
+                                                                {{s_sGatewayVersion, s_gatewayImage}})
+                                     .value(s_sGatewayVersion);
+        QVERIFY(!sPackage.isEmpty());
+        UsbGatewayEmulator emulator(*m_pRoot, UsbGatewayEmulator::Identity_t());
+        const QString sDeviceId = QString::number(emulator.Identity().wSerialNumber);
+        QTRY_VERIFY_WITH_TIMEOUT(HasRow(store, sDeviceId), s_iWait);
+        emulator.ExpectImage(s_gatewayImage);
+        emulator.UnplugAtLine(2);
+        const QString sName = RowName(store, sDeviceId);
+        QVERIFY(!sName.isEmpty());
+        QSignalSpy told(&store, &FamilyStore::deviceLeftWithFailedUpdate);
+        Round_t round(store, sDeviceId);
+        RunRound(round, sPackage, [&] { return emulator.UsbDevice() == nullptr; }, [] {});
+        VerifyToldAsUnplugged(told, sDeviceId, sName);
+    }
+
+    void DeviceLeavingWithoutAFailureAtItsLeavingIsNotTold_data()
+    {
+        QTest::addColumn<bool>("failsFirst");
+        QTest::newRow("restarting after a completed update") << false;
+        QTest::newRow("after an update that failed while it stayed") << true;
+    }
+
+    // The wait after a completed update is the device's restart, whatever its port does
+    // meanwhile: an LM60 that leaves the bus to restart comes back with the new version and
+    // nothing is told. A failure the device stayed to show is in its row, not told again when
+    // the device leaves later.
+    void DeviceLeavingWithoutAFailureAtItsLeavingIsNotTold()
+    {
+        QFETCH(bool, failsFirst);
+        QString sPackage;
+        const std::unique_ptr<FamilyStore> pStore = PreparedStore(s_sLm60, sPackage);
+        QVERIFY(!sPackage.isEmpty());
+        QString sDeviceId;
+        const std::unique_ptr<SerialDeviceEmulator> pEmulator = Plug(s_sLm60, 0, sDeviceId);
+        const auto pDevice = ListedDevice(*pStore, sDeviceId);
+        QVERIFY(pDevice);
+        pDevice->GetUpdateSession().SetTimeouts(s_sessionTimeouts);
+        ExpectPackage(*pStore, s_sLm60, sPackage, *pEmulator);
+        pEmulator->SetReboot(SerialDeviceEmulator::Reboot_e::Replug, 200);
+        if (failsFirst)
+        {
+            pEmulator->StopAfterDataRequests(2);
+        }
+        QSignalSpy told(pStore.get(), &FamilyStore::deviceLeftWithFailedUpdate);
+        QSignalSpy removed(pStore->GetDeviceController().data(), &VRN::DeviceController::DeviceRemoved);
+        AppActionCreator::GetInstance().StartUpload(pStore->GetId(), sPackage, {sDeviceId});
+        if (failsFirst)
+        {
+            QTRY_VERIFY_WITH_TIMEOUT(pDevice->GetValue(VRN::DeviceAttributes::Item::sUpdateMessages)
+                                         .toStringList()
+                                         .contains(FwUpdateSession::s_sStalled),
+                                     s_iWait);
+            pEmulator->Unplug();
+            QTRY_VERIFY_WITH_TIMEOUT(!HasRow(*pStore, sDeviceId), s_iWait);
+        }
+        else
+        {
+            QTRY_COMPARE_WITH_TIMEOUT(pEmulator->Reboots(), 1, s_iWait);
+            QTRY_VERIFY_WITH_TIMEOUT(removed.count() >= 1 && HasRow(*pStore, sDeviceId), s_iWait);
+        }
+        QTRY_VERIFY(!pStore->IsUpdating());
+        QCOMPARE(told.count(), 0);
     }
 
     void GatewayUnpluggedDuringItsUploadLeavesNoUpdateBehind()

@@ -435,20 +435,23 @@ private Q_SLOTS:
     void UpdateEndsWhenTheDockIsLost_data()
     {
         QTest::addColumn<bool>("unplug");
-        QTest::newRow("unplugged") << true;
-        QTest::newRow("stalled") << false;
+        QTest::addColumn<QString>("reason");
+        // The port is found gone at the next scan, long before the inactivity time-out.
+        QTest::newRow("unplugged") << true << VRN::UpdateSession::s_sUnplugged;
+        QTest::newRow("stalled") << false << VRN::Crc16Device::s_sFirmwareUpdateStalled;
     }
 
     // The update ends with a reason; the dock, no longer heard, is then removed.
     void UpdateEndsWhenTheDockIsLost()
     {
         QFETCH(bool, unplug);
+        QFETCH(QString, reason);
         const VRN::Device::Ptr_t pDevice = Found(Dock("12345", 2));
         QVERIFY(pDevice);
         QSignalSpy removed(m_pController.get(), &VRN::DeviceController::DeviceRemoved);
         FwUpdateSession& session = pDevice.dynamicCast<VRN::Crc16Device>()->GetUpdateSession();
         FwUpdateSession::Timeouts_t timeouts = session.GetTimeouts();
-        timeouts.dwInactivity = 500;
+        timeouts.dwInactivity = unplug ? 600000 : 500;
         session.SetTimeouts(timeouts);
         m_pEmulator->ExpectDockImages(m_Package.images);
         if (unplug)
@@ -463,9 +466,7 @@ private Q_SLOTS:
         QTRY_VERIFY(pDevice->IsUpdating());
         QTRY_VERIFY_WITH_TIMEOUT(!pDevice->IsUpdating(), 5000);
         QVERIFY(pDevice->GetValue(DeviceAttributes::Item::sUpdateProgress).isNull());
-        QVERIFY(pDevice->GetValue(DeviceAttributes::Item::sUpdateMessages)
-                    .toStringList()
-                    .contains(VRN::Crc16Device::s_sFirmwareUpdateStalled));
+        QVERIFY(pDevice->GetValue(DeviceAttributes::Item::sUpdateMessages).toStringList().contains(reason));
         QTRY_COMPARE_WITH_TIMEOUT(removed.count(), 1, 5000);
     }
 

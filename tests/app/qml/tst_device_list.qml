@@ -338,6 +338,26 @@ TestCase {
         row.destroy()
     }
 
+    // As every popup, the device's feedback opens with "OK" focused: Return closes it.
+    function test_theFeedbackPopupOpensWithOkFocusedAndClosesOnReturn() {
+        const page = showPage("familyButton2")
+        const component = Qt.createComponent("qrc:/Application/Qml/DeviceRow.qml")
+        compare(component.status, Component.Ready, component.errorString())
+        const row = component.createObject(page, { model: QmlRig.deviceRow("78", ["The device refused the image"]),
+                                                   index: 0, list: page, width: page.width, y: page.height / 2 })
+        verify(row)
+        const glyph = findChild(row, "feedbackGlyph")
+        tryCompare(glyph, "visible", true)
+        mouseClick(glyph)
+        let ok = null
+        tryVerify(() => (ok = Support.firstVisible(Support.windowRoot(window), "feedbackOkButton")) !== null)
+        tryVerify(() => ok.activeFocus)
+        verify(ok.visualFocus)
+        keyClick(Qt.Key_Return)
+        tryVerify(() => !Support.firstVisible(Support.windowRoot(window), "feedbackList"))
+        row.destroy()
+    }
+
     function test_recorderPageShowsNoNames() {
         verify(QmlRig.plugRecorder("VRNREC01", "1700", "2.0.1.9"))
         tryCompare(RecorderStore.devicesModel, "count", 1, 20000)

@@ -4,8 +4,9 @@ import QtTest
 import "AppTestSupport.js" as Support
 
 // What the window tells the user when a request ends where no page shows it: files an import
-// refused, where a log export went or why it failed, and that the log cannot be written. The actions go to the stores directly,
-// as the middlewares pass them on once the user has chosen the files.
+// refused, where a log export went or why it failed, a device that left with its update failed,
+// and that the log cannot be written. The actions go to the stores directly, as the middlewares
+// pass them on once the user has chosen the files.
 TestCase {
     id: testCase
     name: "StoreNotices"
@@ -67,6 +68,25 @@ TestCase {
         verify(text.indexOf("missing.fpk</b><br>The file does not exist.") >= 0, text)
         verify(text.indexOf("good.fpk") < 0, text)
         tryCompare(Lm60TransmitterStore.fwModel, "count", 1, 20000)
+    }
+
+    // Regression: an LM60 unplugged in the middle of its transfer left the list without a word
+    // once its update had timed out; the reason was only in the log.
+    function test_aDeviceUnpluggedMidUpdateIsNamedWithTheReasonAsItLeaves() {
+        verify(QmlRig.plugLm60("LM60NOTE1", "4712", "Stage left", "1.0.0.0"))
+        tryCompare(Lm60TransmitterStore.devicesModel, "count", 1, 20000)
+        verify(QmlRig.addPackage(Lm60TransmitterStore, "LM60 Transmitter", "2.0.0.0"))
+        QmlRig.unplugDuringUpdate("LM60NOTE1", 2)
+        AppStore.dispatch("StartUpload", { storeId: "lm60transmitterstore",
+                                           manifestUuid: Lm60TransmitterStore.fwModel.get(0).modelUuid,
+                                           devicesList: ["4712"] })
+        const text = noticeText()
+        verify(text.indexOf("did not finish") >= 0, text)
+        verify(text.indexOf("ZP-LM60 S/N 4712 \u201CStage left\u201D") >= 0, text)
+        verify(text.endsWith("Firmware update ended: the device was unplugged"), text)
+        compare(Lm60TransmitterStore.devicesModel.count, 0)
+        compare(Lm60TransmitterStore.updating, false)
+        QmlRig.unplugAll()
     }
 
     function test_aFinishedLogExportSaysWhereTheArchiveWent() {
