@@ -7,6 +7,8 @@
 #include <QTimer>
 #include <QtEndian>
 
+#include <algorithm>
+
 namespace VRN::Test
 {
 
@@ -32,6 +34,14 @@ constexpr quint16 s_wSetTerminalMode = 78;
 
 // What the host's probe of the bootloader carries behind the start byte.
 const QByteArray s_dummyLine = QByteArrayLiteral("S0030000FC\n");
+
+// What a bootloader line can hold: printable text, ended by a carriage return or line feed.
+bool IsTextLine(const QByteArray& line)
+{
+    return std::all_of(line.cbegin(), line.cend(), [](char ch) {
+        return (ch >= 0x20 && ch < 0x7F) || ch == s_chCarriageReturn || ch == s_chLineFeed;
+    });
+}
 
 // CRC-16/XMODEM, written out here so the emulator does not take the host's own CRC on trust.
 quint16 Crc16Xmodem(const QByteArray& bytes)
@@ -556,8 +566,19 @@ bool UsbGatewayEmulator::TakeBootloaderLine(QByteArray& line)
     const qsizetype nLineFeed = m_Stream.indexOf(s_chLineFeed);
     if (nLineFeed >= 0)
     {
-        line = m_Stream.mid(1, nLineFeed);
+        // A start byte begins the line anew, as in the bootloader. Bytes that no text line holds
+        // were sent at another rate: the rate is judged when a chunk is read, not when it was
+        // written, so an application probe may still be read after the switch to the bootloader.
+        const qsizetype nLineStart = m_Stream.lastIndexOf(s_chStart, nLineFeed);
+        const QByteArray candidate = m_Stream.mid(nLineStart + 1, nLineFeed - nLineStart);
+        m_qwDropped += static_cast<quint64>(nLineStart);
         m_Stream.remove(0, nLineFeed + 1);
+        if (!IsTextLine(candidate))
+        {
+            m_qwDropped += static_cast<quint64>(candidate.size() + 1);
+            return TakeBootloaderLine(line);
+        }
+        line = candidate;
         return true;
     }
     // The image's last line may end without a line feed: it is known by its content.
