@@ -41,6 +41,11 @@ protected:
     AppTestRig& Rig() const { return *m_pRig; }
     VirtualUsbRoot& UsbRoot() const { return *m_pUsbRoot; }
     TemporaryHome& Home() const { return *m_pHome; }
+    // The program's firmware folder of a family, by its folder name ("Transmitter", "Gateway").
+    QString FirmwareFolder(const QString& sFamilyFolder) const
+    {
+        return Home().DocumentsPath() + QStringLiteral("/VRN/Firmware/") + sFamilyFolder;
+    }
 
     // Waits for the named item and clicks it.
     void ClickOn(const QString& sName);

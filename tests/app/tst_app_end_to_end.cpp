@@ -122,10 +122,7 @@ private:
 
     bool ConfirmationShown() { return App().Item(QStringLiteral("rejectButton")).has_value(); }
 
-    QString FirmwareFolder() const
-    {
-        return Home().DocumentsPath() + QStringLiteral("/VRN/Firmware/Transmitter");
-    }
+    QString TransmitterFolder() const { return FirmwareFolder(QStringLiteral("Transmitter")); }
 
 private Q_SLOTS:
     void initTestCase()
@@ -177,7 +174,7 @@ private Q_SLOTS:
         ImportThroughTheDialog(QStringLiteral("lm60-2.0.0.0.fpk"));
         // The package imported through the list becomes the choice.
         QTRY_COMPARE_WITH_TIMEOUT(PickerText(), QStringLiteral("2.0.0.0"), 20000);
-        QVERIFY(QFile::exists(FirmwareFolder() + QStringLiteral("/lm60-2.0.0.0.fpk")));
+        QVERIFY(QFile::exists(TransmitterFolder() + QStringLiteral("/lm60-2.0.0.0.fpk")));
         ClickOn(QStringLiteral("versionCombobox"));
         QVERIFY(ShownVersionEntry(QStringLiteral("2.0.0.0")).has_value());
         Grab(QStringLiteral("version-picker-open"));
@@ -222,17 +219,17 @@ private Q_SLOTS:
         GrabPopup(QStringLiteral("messageText"), QStringLiteral("confirmation-remove-package"));
         ClickOn(QStringLiteral("rejectButton"));
         QTRY_VERIFY(!ConfirmationShown());
-        QVERIFY(QFile::exists(FirmwareFolder() + QStringLiteral("/lm60-1.9.0.0.fpk")));
+        QVERIFY(QFile::exists(TransmitterFolder() + QStringLiteral("/lm60-1.9.0.0.fpk")));
 
         // "Remove" with "Do not ask again" ticked removes it, and the next one goes at once.
         ClickTrashOf(QStringLiteral("1.9.0.0"));
         ClickOn(QStringLiteral("askAgainBox"));
         ClickOn(QStringLiteral("acceptButton"));
-        QTRY_VERIFY_WITH_TIMEOUT(!QFile::exists(FirmwareFolder() + QStringLiteral("/lm60-1.9.0.0.fpk")), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(!QFile::exists(TransmitterFolder() + QStringLiteral("/lm60-1.9.0.0.fpk")), 20000);
         QTRY_COMPARE_WITH_TIMEOUT(PickerText(), QStringLiteral("Select Version"), 20000);
 
         ClickTrashOf(QStringLiteral("2.0.0.0"));
-        QTRY_VERIFY_WITH_TIMEOUT(!QFile::exists(FirmwareFolder() + QStringLiteral("/lm60-2.0.0.0.fpk")), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(!QFile::exists(TransmitterFolder() + QStringLiteral("/lm60-2.0.0.0.fpk")), 20000);
         QVERIFY(!ConfirmationShown());
     }
 
@@ -328,7 +325,7 @@ private Q_SLOTS:
 
     void ClosingWhileAnUpdateRunsAsksFirst()
     {
-        QVERIFY(AppTestRig::WritePackageTo(FirmwareFolder(), s_sLm60Family, QStringLiteral("2.1.0.0"),
+        QVERIFY(AppTestRig::WritePackageTo(TransmitterFolder(), s_sLm60Family, QStringLiteral("2.1.0.0"),
                                            QStringLiteral("lm60-2.1.0.0.fpk")));
         ShowPage(QStringLiteral("familyButton2"));
         ClickOn(QStringLiteral("versionCombobox"));

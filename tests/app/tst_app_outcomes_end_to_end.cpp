@@ -96,7 +96,7 @@ private Q_SLOTS:
         m_pGateway = std::make_unique<UsbGatewayEmulator>(UsbRoot(), identity);
         m_pGateway->ExpectImage(VRN::Test::FpkFixture::FamilyImages(s_sGatewayFamily).constFirst().data);
         m_pGateway->SetVersionAfterUpdate(0x0104, 0);
-        QVERIFY(AppTestRig::WritePackageTo(Home().DocumentsPath() + QStringLiteral("/VRN/Firmware/Gateway"),
+        QVERIFY(AppTestRig::WritePackageTo(FirmwareFolder(QStringLiteral("Gateway")),
                                            s_sGatewayFamily, s_sNewVersion, QStringLiteral("gateway-1.4.0.0.fpk")));
 
         ShowPage(QStringLiteral("familyButton1"));

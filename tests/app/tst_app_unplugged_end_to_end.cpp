@@ -28,11 +28,6 @@ class AppUnpluggedEndToEndTest : public VRN::Test::AppEndToEndCase
     Q_OBJECT
 
 private:
-    QString FirmwareFolder(const QString& sFamilyFolder) const
-    {
-        return Home().DocumentsPath() + QStringLiteral("/VRN/Firmware/") + sFamilyFolder;
-    }
-
     QString PickerText()
     {
         const std::optional<Item_t> text = App().Item(QStringLiteral("versionText"));
