@@ -18,9 +18,9 @@ SharedUdpListener::SharedUdpListener(quint16 wPort, const QString& sMulticastGro
       m_sGroup(sMulticastGroup),
       m_pSocket(new QUdpSocket(this)),
       m_pRoutes(UdpRouteTable::Ptr_t::create(std::move(routeKey))),
-      m_Membership(*m_pSocket,
-                   {UdpConnector::s_sSuccessfullyJoinedMulticastGroup, UdpConnector::s_sSuccessfullyJoinedMulticastGroup,
-                    UdpConnector::s_sFailedToJoinMulticastGroup})
+      m_Membership(*m_pSocket, {UdpConnector::s_sSuccessfullyJoinedMulticastGroup,
+                                UdpConnector::s_sSuccessfullyJoinedMulticastGroup,
+                                UdpConnector::s_sFailedToJoinMulticastGroup})
 {
 }
 
