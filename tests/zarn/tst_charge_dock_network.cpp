@@ -474,9 +474,11 @@ private Q_SLOTS:
         QCOMPARE(pDevice->GetValue(DockItem::sBayCount).toUInt(), 1u);
         QTRY_VERIFY_WITH_TIMEOUT(reports.counters.value("4713").size() >= 3, 5000);
         QVERIFY(pDevice->IsConnected());
-        QCOMPARE(capture.LoggedStartingWith(MessageCapture::Debug, {VRN::UdpConnector::s_sFailedToJoinMulticastGroup}),
-                 0);
-        QCOMPARE(capture.LoggedStartingWith(MessageCapture::Debug, {VRN::UdpScanner::s_sFailedToJoinMulticastGroup}), 0);
+        for (const QString& sFailedJoin :
+             {VRN::UdpConnector::s_sFailedToJoinMulticastGroup, VRN::UdpScanner::s_sFailedToJoinMulticastGroup})
+        {
+            QCOMPARE(capture.LoggedStartingWith(MessageCapture::Debug, {sFailedJoin}), 0);
+        }
     }
 
     // A dock that the controller dropped is found again at its next discovery, and its new
