@@ -196,18 +196,22 @@ private Q_SLOTS:
     }
 
     // The listener hears the group again through an interface deleted and created again under
-    // the same index, whether a tick saw it gone or not: the membership of its former life is left
-    // before the join, which the system would refuse otherwise.
-    void AnInterfaceCreatedAgainHearsTheGroupAgain_data()
+    // the same index, whether a tick saw it gone or not, and through one whose address changed:
+    // the membership of its former life or address is left before the join, which the system
+    // would refuse otherwise.
+    void AnInterfaceCreatedAgainOrReaddressedHearsTheGroupAgain_data()
     {
         QTest::addColumn<int>("ticksWhileGone");
-        QTest::newRow("within one tick") << 0;
-        QTest::newRow("after several ticks") << 3;
+        QTest::addColumn<bool>("addressChanged");
+        QTest::newRow("within one tick") << 0 << false;
+        QTest::newRow("after several ticks") << 3 << false;
+        QTest::newRow("address changed") << 0 << true;
     }
 
-    void AnInterfaceCreatedAgainHearsTheGroupAgain()
+    void AnInterfaceCreatedAgainOrReaddressedHearsTheGroupAgain()
     {
         QFETCH(int, ticksWhileGone);
+        QFETCH(bool, addressChanged);
         VethPair pair;
         QVERIFY(pair.Add());
         UdpScanner scanner(nullptr);
@@ -219,7 +223,11 @@ private Q_SLOTS:
         const QHostAddress group(s_sGroup);
         QTRY_VERIFY(pair.SendFromFarEnd("before", group, wPort) && FindOf(found, "before"));
 
-        if (ticksWhileGone == 0)
+        if (addressChanged)
+        {
+            QVERIFY(pair.ChangeFarAddress(QHostAddress(QStringLiteral("10.79.0.3"))));
+        }
+        else if (ticksWhileGone == 0)
         {
             QVERIFY(pair.Recreate());
         }

@@ -38,6 +38,18 @@ bool VethPair::Recreate()
     return NamespaceAddresses::RunIp(QStringList{RemoveCommand()} + AddCommands());
 }
 
+bool VethPair::ChangeFarAddress(const QHostAddress& address)
+{
+    const bool fChanged =
+        NamespaceAddresses::RunIp({QStringLiteral("addr del %1/24 dev %2").arg(m_Far.address.toString(), m_Far.sName),
+                                   QStringLiteral("addr add %1/24 dev %2").arg(address.toString(), m_Far.sName)});
+    if (fChanged)
+    {
+        m_Far.address = address;
+    }
+    return fChanged;
+}
+
 const VethPair::End_t& VethPair::NearEnd() const
 {
     return m_Near;

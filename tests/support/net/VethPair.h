@@ -33,6 +33,8 @@ public:
     // Deleted and created again by one command: the test's thread runs nothing in between, so
     // no tick of the code under test sees the pair gone.
     bool Recreate();
+    // The far end takes another address in place of its own.
+    bool ChangeFarAddress(const QHostAddress& address);
 
     const End_t& NearEnd() const;
     const End_t& FarEnd() const;
@@ -46,7 +48,7 @@ private:
     QString RemoveCommand() const;
 
     const End_t m_Near;
-    const End_t m_Far;
+    End_t m_Far;
 };
 
 } // namespace VRN::Test
