@@ -189,6 +189,8 @@ private Q_SLOTS:
         const qlonglong nMin = std::numeric_limits<qlonglong>::min();
         const qulonglong uMax = std::numeric_limits<qulonglong>::max();
         const QVariant nan(std::numeric_limits<double>::quiet_NaN());
+        // An item of any value type keeps the 64-bit values it is given.
+        const int v = AttributeItem::Variant;
         QTest::newRow("s huge negative min is the smallest") << s << QVariant(-7.8e68) << none << QVariant(1)
                                                              << QVariant(3) << QVariant(3) << int(QMetaType::Int);
         QTest::newRow("s min beyond the range with a step") << s << QVariant(7.8e68) << none << QVariant(10)
@@ -197,33 +199,34 @@ private Q_SLOTS:
         QTest::newRow("s tiny min rounds from the smallest") << s << QVariant(-7.8e68) << none << QVariant(10)
                                                              << QVariant(3) << QVariant(2)
                                                              << int(QMetaType::LongLong);
-        QTest::newRow("s huge max keeps the value") << s << none << QVariant(1e300) << none << QVariant(nMax)
+        QTest::newRow("v huge max keeps the value") << v << none << QVariant(1e300) << none << QVariant(nMax)
                                                     << QVariant(nMax) << int(QMetaType::LongLong);
         QTest::newRow("s huge step rounds to the base") << s << QVariant(0) << none << QVariant(1e300)
                                                         << QVariant(5) << QVariant(0)
                                                         << int(QMetaType::LongLong);
         QTest::newRow("s NaN min is no limit") << s << nan << none << QVariant(10) << QVariant(-5)
                                                << QVariant(0) << int(QMetaType::LongLong);
-        QTest::newRow("s largest with a negative min") << s << QVariant(-2) << none << QVariant(4)
+        QTest::newRow("v largest with a negative min") << v << QVariant(-2) << none << QVariant(4)
                                                        << QVariant(nMax) << QVariant(nMax - 1)
                                                        << int(QMetaType::LongLong);
-        QTest::newRow("s step up past the largest ends there") << s << QVariant(0) << none << QVariant(10)
+        QTest::newRow("v step up past the largest ends there") << v << QVariant(0) << none << QVariant(10)
                                                                << QVariant(nMax - 1) << QVariant(nMax)
                                                                << int(QMetaType::LongLong);
-        QTest::newRow("s smallest without min") << s << none << none << QVariant(10) << QVariant(nMin)
+        QTest::newRow("v smallest without min") << v << none << none << QVariant(10) << QVariant(nMin)
                                                 << QVariant(nMin + 8) << int(QMetaType::LongLong);
-        QTest::newRow("s negative step at the smallest") << s << QVariant(nMin) << none << QVariant(-3)
+        QTest::newRow("v negative step at the smallest") << v << QVariant(nMin) << none << QVariant(-3)
                                                          << QVariant(nMin + 1) << QVariant(nMin)
                                                          << int(QMetaType::LongLong);
         QTest::newRow("u negative min is zero") << u << QVariant(-5) << none << QVariant(10) << QVariant(7)
                                                 << QVariant(10) << int(QMetaType::ULongLong);
-        QTest::newRow("u huge max keeps the largest") << u << none << QVariant(7.8e68) << none << QVariant(uMax)
-                                                      << QVariant(uMax) << int(QMetaType::ULongLong);
-        QTest::newRow("u step up past the largest ends there")
-            << u << none << none << QVariant((qulonglong(1) << 63) + 1) << QVariant(uMax) << QVariant(uMax)
+        QTest::newRow("v unsigned huge max keeps the largest")
+            << v << none << QVariant(7.8e68) << none << QVariant(uMax) << QVariant(uMax) << int(QMetaType::ULongLong);
+        QTest::newRow("v unsigned step up past the largest ends there")
+            << v << none << none << QVariant((qulonglong(1) << 63) + 1) << QVariant(uMax) << QVariant(uMax)
             << int(QMetaType::ULongLong);
-        QTest::newRow("u largest rounds down exactly") << u << none << none << QVariant(10000) << QVariant(uMax)
-                                                       << QVariant(uMax - 1615) << int(QMetaType::ULongLong);
+        QTest::newRow("v unsigned largest rounds down exactly")
+            << v << none << none << QVariant(10000) << QVariant(uMax) << QVariant(uMax - 1615)
+            << int(QMetaType::ULongLong);
     }
 
     void ValidatesAgainstTheLimits()
