@@ -6,6 +6,7 @@
 #include "devices/zarn/CorvidChargeDockController.h"
 #include "devices/zarn/KvelChargeDockController.h"
 #include "simulation/ZarnSimulatedChargeDockController.h"
+#include "simulation/ZarnSimulatedChargeDockDevice.h"
 #include "tests/support/MessageCapture.h"
 #include "tests/support/NetworkSandbox.h"
 #include "tests/support/net/ControllerRequests.h"
@@ -282,7 +283,8 @@ private Q_SLOTS:
         ControllerRequests requests(simulator);
         CorvidChargeDockController controller({});
         QSignalSpy added(&controller, &VRN::DeviceController::DeviceAdded);
-        StartShortened(controller);
+        controller.SetScannerPeriod(s_dwScanPeriod);
+        controller.StartScanner();
         QVariantMap dock = Dock("31");
         dock.insert(SimulatedDockSettings::sSenderIp, addresses.first().toString());
         dock.insert(SimulatedDockSettings::sFrameDockId, 1);
