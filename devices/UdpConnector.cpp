@@ -133,13 +133,19 @@ void UdpConnector::UseSharedListener(const UdpRouteTable::Ptr_t& pRoutes, quint3
     DetachFromSharedListener();
     m_pSharedRoutes = pRoutes;
     m_dwRouteKey = dwRouteKey;
+    // Known from now on: while this connector is set up, its peer's datagrams reach no neighbour.
+    m_pSharedRoutes->Expect(DestinationAddress(), m_dwRouteKey);
+}
+
+QHostAddress UdpConnector::DestinationAddress() const
+{
+    const QString sDestinationIp = GetValue(Attributes::Item::sDestinationIp).toString();
+    return sDestinationIp.isEmpty() ? QHostAddress() : QHostAddress(sDestinationIp);
 }
 
 bool UdpConnector::AttachToSharedListener()
 {
-    const QString sDestinationIp = GetValue(Attributes::Item::sDestinationIp).toString();
-    const QHostAddress peer = sDestinationIp.isEmpty() ? QHostAddress() : QHostAddress(sDestinationIp);
-    m_fAttached = m_pSharedRoutes->Attach(this, peer, m_dwRouteKey);
+    m_fAttached = m_pSharedRoutes->Attach(this, DestinationAddress(), m_dwRouteKey);
     if (!m_fAttached)
     {
         Utils::LogWarning({s_sFailedToBoundUdpListener, QString(), GetValue(Attributes::Item::sListenIp).toString(),

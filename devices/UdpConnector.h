@@ -102,6 +102,7 @@ private:
     void OnListenerReadyRead();
     // Queues one received datagram; true when the queue was empty before.
     bool Enqueue(QNetworkDatagram datagram);
+    QHostAddress DestinationAddress() const;
     bool AttachToSharedListener();
     void DetachFromSharedListener();
     QHostAddress GetMulticastGroup() const;

@@ -23,6 +23,8 @@ namespace
 // Any free port: the listener binds it with address sharing, like the dock heartbeat port.
 constexpr quint16 s_wPort = 48525;
 const QString s_sGroup = QStringLiteral("239.255.254.253");
+// The key of a peer found behind 127.0.0.2 that has no connector yet.
+constexpr quint32 s_dwFoundKey = 5;
 
 // The route key of a test datagram: its first four bytes, when it has them.
 bool FirstWord(const QByteArray& datagram, quint32& dwKey)
@@ -76,8 +78,9 @@ private Q_SLOTS:
     void initTestCase() { VRN_REQUIRE_PRIVATE_NETWORK(); }
 
     // Each datagram reaches those that take any sender and, among the connectors of its sender's
-    // address, the one its route key names: a key that names none of them reaches none of them,
-    // even the only one of its address. A datagram without a key reaches all of its address.
+    // address, the one its route key names. A key that names another peer found behind the
+    // address (not routed yet) reaches none of them; any other key reaches the connector of its
+    // address when it is the only one there. A datagram without a key reaches all of its address.
     void EachDatagramReachesItsConnectors_data()
     {
         QTest::addColumn<QString>("sender");
@@ -87,7 +90,9 @@ private Q_SLOTS:
         QTest::newRow("shared address, second key") << "127.0.0.1" << Keyed(2, "b") << QStringList{"A2", "any"};
         QTest::newRow("shared address, unknown key") << "127.0.0.1" << Keyed(9, "c") << QStringList{"any"};
         QTest::newRow("shared address, no key") << "127.0.0.1" << QByteArray("d") << QStringList{"A1", "A2", "any"};
-        QTest::newRow("own address, other key") << "127.0.0.2" << Keyed(1, "e") << QStringList{"any"};
+        QTest::newRow("own address, other key") << "127.0.0.2" << Keyed(1, "e") << QStringList{"B3", "any"};
+        QTest::newRow("own address, key of a peer found there")
+            << "127.0.0.2" << Keyed(s_dwFoundKey, "i") << QStringList{"any"};
         QTest::newRow("own address, own key") << "127.0.0.2" << Keyed(3, "g") << QStringList{"B3", "any"};
         QTest::newRow("own address, no key") << "127.0.0.2" << QByteArray("h") << QStringList{"B3", "any"};
         QTest::newRow("unknown address") << "127.0.0.3" << Keyed(3, "f") << QStringList{"any"};
@@ -105,6 +110,7 @@ private Q_SLOTS:
         connectors["A2"] = std::make_unique<Reader_t>(listener, "127.0.0.1", 2);
         connectors["B3"] = std::make_unique<Reader_t>(listener, "127.0.0.2", 3);
         connectors["any"] = std::make_unique<Reader_t>(listener, QString(), 4);
+        listener.GetRoutes()->Expect(QHostAddress(QStringLiteral("127.0.0.2")), s_dwFoundKey);
         for (const auto& [sName, pReader] : connectors)
         {
             QVERIFY2(pReader->pConnector->Init(), qPrintable(sName));
