@@ -18,7 +18,7 @@ namespace VRN
 // Refresh, called on the owner's tick, joins the interfaces that came, forgets (and leaves) those
 // that are gone, and joins again those that came back or changed their address. An interface
 // that went away and came back under the same index between two refreshes is recognised by the
-// system no longer holding the group on it. Every join leaves first, its error ignored: a
+// system no longer holding the group on it (where the system tells, as Linux does). Every join leaves first, its error ignored: a
 // membership of the interface's former life makes the system refuse the new one. A join that
 // fails is tried again at each refresh but logged once, until the interface's state changes.
 // Leave drops every membership; the owner calls it before it closes the socket.
