@@ -1,6 +1,9 @@
 #include "devices/SharedUdpListener.h"
 #include "devices/UdpConnector.h"
+#include "tests/support/MessageCapture.h"
 #include "tests/support/NetworkSandbox.h"
+#include "tests/support/net/GroupMembershipLimit.h"
+#include "tests/support/net/VethPair.h"
 
 #include <QUdpSocket>
 #include <QtEndian>
@@ -11,6 +14,8 @@
 using VRN::SharedUdpListener;
 using VRN::UdpConnector;
 using Item = VRN::UdpConnector::Attributes::Item;
+using VRN::Test::MessageCapture;
+using VRN::Test::VethPair;
 
 namespace
 {
@@ -150,6 +155,86 @@ private Q_SLOTS:
         peer.writeDatagram(Keyed(1, "third"), QHostAddress::LocalHost, s_wPort);
         QTRY_COMPARE(reader.read.size(), 2);
         QCOMPARE(reader.read.at(1), Keyed(1, "third"));
+    }
+
+    // The listener hears the group again through an interface deleted and created again under
+    // the same index, whether a refresh saw it gone or not.
+    void AnInterfaceCreatedAgainHearsTheGroupAgain_data()
+    {
+        QTest::addColumn<int>("refreshesWhileGone");
+        QTest::newRow("within one tick") << 0;
+        QTest::newRow("after several ticks") << 3;
+    }
+
+    void AnInterfaceCreatedAgainHearsTheGroupAgain()
+    {
+        QFETCH(int, refreshesWhileGone);
+        VethPair pair;
+        QVERIFY(pair.Add());
+        SharedUdpListener listener(s_wPort, s_sGroup, &FirstWord);
+        MessageCapture capture;
+        QVERIFY(listener.Open());
+        Reader_t reader(listener, QString(), 1);
+        QVERIFY(reader.pConnector->Init());
+        const QHostAddress group(s_sGroup);
+        QTRY_VERIFY(pair.SendFromFarEnd("before", group, s_wPort) && reader.read.contains("before"));
+
+        if (refreshesWhileGone == 0)
+        {
+            QVERIFY(pair.Recreate());
+        }
+        else
+        {
+            QVERIFY(pair.Remove());
+            for (int i = 0; i < refreshesWhileGone; ++i)
+            {
+                listener.RefreshGroup();
+            }
+            QVERIFY(pair.Add());
+        }
+        listener.RefreshGroup();
+        QTRY_VERIFY(pair.SendFromFarEnd("after", group, s_wPort) && reader.read.contains("after"));
+        QCOMPARE(capture.CountContaining(UdpConnector::s_sFailedToJoinMulticastGroup), 0);
+        QCOMPARE(capture.Logged(MessageCapture::Debug,
+                                {UdpConnector::s_sSuccessfullyJoinedMulticastGroup, pair.FarEnd().sName, s_sGroup}),
+                 2);
+    }
+
+    // A join that the system refuses is tried again at every refresh but logged once per
+    // interface, until the interface changes: one that came back is logged anew.
+    void AFailedJoinIsLoggedOncePerInterfaceState()
+    {
+        VethPair pair;
+        QVERIFY(pair.Add());
+        VRN::Test::GroupMembershipLimit noGroups(0);
+        QVERIFY(noGroups.IsSet());
+        SharedUdpListener listener(s_wPort, s_sGroup, &FirstWord);
+        MessageCapture capture;
+        QVERIFY(listener.Open());
+        const auto failures = [&](const QString& sInterface) {
+            return capture.LoggedStartingWith(MessageCapture::Debug,
+                                              {UdpConnector::s_sFailedToJoinMulticastGroup, sInterface, s_sGroup});
+        };
+        for (int i = 0; i < 3; ++i)
+        {
+            listener.RefreshGroup();
+        }
+        QCOMPARE(failures(QStringLiteral("vrn0")), 1);
+        QCOMPARE(failures(pair.FarEnd().sName), 1);
+
+        QVERIFY(pair.Remove());
+        listener.RefreshGroup();
+        QVERIFY(pair.Add());
+        listener.RefreshGroup();
+        listener.RefreshGroup();
+        QCOMPARE(failures(QStringLiteral("vrn0")), 1);
+        QCOMPARE(failures(pair.FarEnd().sName), 2);
+
+        noGroups.Restore();
+        listener.RefreshGroup();
+        Reader_t reader(listener, QString(), 1);
+        QVERIFY(reader.pConnector->Init());
+        QTRY_VERIFY(pair.SendFromFarEnd("joined", QHostAddress(s_sGroup), s_wPort) && reader.read.contains("joined"));
     }
 
     // A connector cannot attach to a listener that is not open; closing the listener leaves

@@ -1,4 +1,5 @@
 #include "core/ChargeDockAttributes.h"
+#include "devices/UdpConnector.h"
 #include "devices/UdpScanner.h"
 #include "devices/UsbScanner.h"
 #include "devices/zarn/ChargeDockDevice.h"
@@ -11,6 +12,7 @@
 #include "tests/support/NetworkSandbox.h"
 #include "tests/support/net/ControllerRequests.h"
 #include "tests/support/net/NamespaceAddresses.h"
+#include "tests/support/net/VethPair.h"
 
 #include <QFile>
 #include <QNetworkInterface>
@@ -452,6 +454,65 @@ private Q_SLOTS:
         QCOMPARE(pDevice->GetValue(DockItem::sName).toString(), RawDock::Name(4711));
         QCOMPARE(pDevice->GetValue(DockItem::sBayCount).toUInt(), 1u);
         QCOMPARE(capture.Logged(MessageCapture::Debug, {ChargeDockDevice::s_sFailedToLoadBayCount, "4711"}), 0);
+    }
+
+    // A dock behind an adapter that is unplugged and plugged back under the same interface index
+    // is listed again once it starts again, whether a tick of the controller saw the adapter
+    // gone or not: its discovery and its heartbeats are heard through the adapter's new life, and
+    // no join fails on a membership of its former life.
+    void DockBehindAnInterfaceCreatedAgainIsListedAgain_data()
+    {
+        QTest::addColumn<int>("ticksWhileGone");
+        QTest::newRow("within one tick") << 0;
+        QTest::newRow("after several ticks") << 3;
+    }
+
+    void DockBehindAnInterfaceCreatedAgainIsListedAgain()
+    {
+        QFETCH(int, ticksWhileGone);
+        VRN::Test::VethPair pair;
+        QVERIFY(pair.Add());
+        MessageCapture capture;
+        CorvidChargeDockController controller({});
+        ChargeDockDevice::Timeouts_t timeouts;
+        timeouts.dwWatchdog = 1000;
+        timeouts.dwBayCountPoll = 50;
+        timeouts.dwBayCountWait = 1000;
+        controller.SetDeviceTimeouts(timeouts);
+        controller.SetScannerPeriod(s_dwScanPeriod);
+        controller.StartScanner();
+        QSignalSpy removed(&controller, &VRN::DeviceController::DeviceRemoved);
+        auto pDock = std::make_unique<RawDock>(pair.FarEnd().address, pair.FarEnd().sName);
+        pDock->Run(RawDock::Discovery("WD-Corvid", 4713), 4713);
+        QTRY_COMPARE_WITH_TIMEOUT(controller.GetDeviceIds(), QStringList{"4713"}, 10000);
+
+        pDock.reset();
+        if (ticksWhileGone == 0)
+        {
+            QVERIFY(pair.Recreate());
+        }
+        else
+        {
+            QVERIFY(pair.Remove());
+            QSignalSpy ticks(controller.findChild<VRN::UdpScanner*>(), &VRN::Scanner::ValidateConnectors);
+            QTRY_VERIFY(ticks.count() >= ticksWhileGone);
+            QVERIFY(pair.Add());
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(removed.count(), 1, 5000);
+        DockReports reports(controller);
+        RawDock dock(pair.FarEnd().address, pair.FarEnd().sName);
+        dock.Run(RawDock::Discovery("WD-Corvid", 4713), 4713);
+        QTRY_COMPARE_WITH_TIMEOUT(controller.GetDeviceIds(), QStringList{"4713"}, 10000);
+        const VRN::Device::Ptr_t pDevice = controller.GetDevice("4713");
+        QCOMPARE(pDevice->GetValue(DockItem::sName).toString(), RawDock::Name(4713));
+        QCOMPARE(pDevice->GetValue(DockItem::sBayCount).toUInt(), 1u);
+        QTRY_VERIFY_WITH_TIMEOUT(reports.counters.value("4713").size() >= 3, 5000);
+        QVERIFY(pDevice->IsConnected());
+        for (const QString& sFailedJoin :
+             {VRN::UdpConnector::s_sFailedToJoinMulticastGroup, VRN::UdpScanner::s_sFailedToJoinMulticastGroup})
+        {
+            QCOMPARE(capture.LoggedStartingWith(MessageCapture::Debug, {sFailedJoin}), 0);
+        }
     }
 
     // A dock that the controller dropped is found again at its next discovery, and its new
