@@ -137,6 +137,7 @@ PacketController::FileCheck_t PacketController::CheckPacketFile(const QString& s
     {
         check.result = FileCheck_e::Valid;
         pPacket->moveToThread(thread());
+        pPacket->GetPacketExtractor()->moveToThread(thread());
         check.pPacket = pPacket;
     }
     else if (!check.sFamily.isEmpty())
@@ -148,7 +149,10 @@ PacketController::FileCheck_t PacketController::CheckPacketFile(const QString& s
 
 void PacketController::MoveCheckedPacket(const FileCheck_t& check, const QString& sPath) const
 {
-    check.pPacket->SetPacketExtractor(CreateFileExtractor(QFileInfo(sPath).absoluteFilePath(), check.modified));
+    const PacketExtractor::Ptr_t pPacketExtractor =
+        CreateFileExtractor(QFileInfo(sPath).absoluteFilePath(), check.modified);
+    pPacketExtractor->moveToThread(thread());
+    check.pPacket->SetPacketExtractor(pPacketExtractor);
 }
 
 bool PacketController::AddCheckedPacket(const Packet::Ptr_t& pPacket)

@@ -41,8 +41,8 @@ private Q_SLOTS:
         QList<FpkFixture::Image_t> images = FpkFixture::FamilyImages(sFamily);
         images.append({"extra", "extra.bin", VRN::Test::RandomBytes(60 << 20, 1), "1.0"});
         const QString sSource = sources.filePath("large.fpk");
-        QVERIFY(FpkFixture::WriteFile(
-            sSource, FpkFixture::BuildArchive(FpkFixture::PackageEntries(FpkFixture::Manifest(sFamily, images), images))));
+        const QByteArray manifest = FpkFixture::Manifest(sFamily, images);
+        QVERIFY(FpkFixture::WriteFile(sSource, FpkFixture::BuildArchive(FpkFixture::PackageEntries(manifest, images))));
         auto pStore = std::make_unique<Lm60TransmitterStore>();
         VRN::Test::PrepareFamilyStore(*pStore, folder.path());
         VRN::Test::FolderEvents reads(sources.path(), IN_OPEN);

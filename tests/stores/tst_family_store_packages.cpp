@@ -452,7 +452,8 @@ private Q_SLOTS:
         QTRY_VERIFY(m_pStore->GetPacketController()->GetPacketUrl(PackageIds().first()).endsWith("update.fpk"));
 
         QCOMPARE(sourceOpens.Names(IN_OPEN), QStringList{"update.fpk"});
-        QVERIFY2(!folderOpens.Names(IN_OPEN).contains("update.fpk"), qPrintable(folderOpens.Names(IN_OPEN).join(", ")));
+        const QStringList opened = folderOpens.Names(IN_OPEN);
+        QVERIFY2(!opened.contains("update.fpk"), qPrintable(opened.join(", ")));
     }
 
     // Regression: the window's thread took a package's file (path and modification time) from

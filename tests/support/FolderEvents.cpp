@@ -44,7 +44,8 @@ QStringList FolderEvents::Names(uint32_t dwMask)
 void FolderEvents::Read()
 {
     alignas(inotify_event) char buffer[4096];
-    for (ssize_t nRead = read(m_iWatch, buffer, sizeof buffer); nRead > 0; nRead = read(m_iWatch, buffer, sizeof buffer))
+    ssize_t nRead = 0;
+    while ((nRead = read(m_iWatch, buffer, sizeof buffer)) > 0)
     {
         for (ssize_t nAt = 0; nAt + static_cast<ssize_t>(sizeof(inotify_event)) <= nRead;)
         {
