@@ -7,10 +7,10 @@
 // than the floor plus 100 ms. Then the five are chosen once more and the window is closed as soon
 // as their import is under way: printed, the time from the close to the end of the program (beside
 // the same time for the program closed idle, in a home of its own), and what the import left in the
-// firmware folder besides the packages. Target: at most 1 s, nothing left. The arguments name the builds of the program to measure (test
-// variants, which carry the probe), one after another in the same run; without arguments, this
-// build's. It runs inside the private network namespace of tools/netns-run, starting itself
-// through it when needed.
+// firmware folder besides the packages. Target: at most 1 s, nothing left. The arguments name the
+// builds of the program to measure (test variants, which carry the probe), one after another in
+// the same run; without arguments, this build's. It runs inside the private network namespace of
+// tools/netns-run, starting itself through it when needed.
 
 #include "bench/BenchSupport.h"
 #include "tests/firmware/FpkFixture.h"

@@ -120,28 +120,37 @@ void PacketImport::CopyIn(const QString& sSource, const QString& sTarget, Outcom
         RefuseCopy(sSource, sTarget, sCopyFailure, outcome);
         return;
     }
+    if (TakeCopy(copy.fileName(), sSource, sTarget, outcome))
+    {
+        removeCopy.dismiss();
+    }
+}
+
+bool PacketImport::TakeCopy(const QString& sCopy, const QString& sSource, const QString& sTarget,
+                            Outcome_t& outcome) const
+{
     // The copy is what is examined and what is listed: what the source holds meanwhile does not
     // matter any more.
-    const PacketController::FileCheck_t check = m_pPacketController->CheckPacketFile(copy.fileName());
+    const PacketController::FileCheck_t check = m_pPacketController->CheckPacketFile(sCopy);
     if (Utils::GetAboutToQuitFlag())
     {
-        return;
+        return false;
     }
     outcome.sRefusal = Refuse(check);
     if (!outcome.sRefusal.isEmpty())
     {
-        return;
+        return false;
     }
-    const QString sRenameFailure = RenameOver(copy.fileName(), sTarget);
+    const QString sRenameFailure = RenameOver(sCopy, sTarget);
     if (!sRenameFailure.isEmpty())
     {
         RefuseCopy(sSource, sTarget, sRenameFailure, outcome);
-        return;
+        return false;
     }
-    removeCopy.dismiss();
     m_pPacketController->MoveCheckedPacket(check, sTarget);
     outcome.pPacket = check.pPacket;
     outcome.bCopied = true;
+    return true;
 }
 
 QString PacketImport::CopyInto(QFile& source, QFile& copy, const QString& sTarget)

@@ -61,6 +61,9 @@ public:
 private:
     void ExamineInPlace(const QString& sTarget, Outcome_t& outcome) const;
     void CopyIn(const QString& sSource, const QString& sTarget, Outcome_t& outcome) const;
+    // Examines the copy and, when it is a valid package of the family, renames it into place;
+    // false when the copy was not taken.
+    bool TakeCopy(const QString& sCopy, const QString& sSource, const QString& sTarget, Outcome_t& outcome) const;
     // Copies the open source into the open copy chunk by chunk and closes the copy. Empty on
     // success; otherwise why not. Stops at the next chunk once quitting has begun.
     static QString CopyInto(QFile& source, QFile& copy, const QString& sTarget);
