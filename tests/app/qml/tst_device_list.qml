@@ -178,7 +178,11 @@ TestCase {
         const page = showPage("familyButton2")
         verify(QmlRig.addPackage(Lm60TransmitterStore, lm60Family, "2.0.0.0"))
         choose(page, "2.0.0.0")
-        const urls = [1, 3, 2].map(n => QmlRig.writeLargePackage(lm60Family, "1.7.0." + n, "large-" + n + ".fpk", 32))
+        // Apart from the downloads that the import dialog tests list.
+        const folder = "under-way-" + data.tag.replace(/ /g, "-")
+        verify(QmlRig.makeFolder(folder) !== "")
+        const urls = [1, 3, 2].map(n => QmlRig.writeLargePackage(lm60Family, "1.7.0." + n,
+                                                                 folder + "/large-" + n + ".fpk", 32))
         Lm60TransmitterStore.ImportPackets(urls)
         verify(Lm60TransmitterStore.importing)
         // Away and back at once, without waiting for the pages to slide in.
