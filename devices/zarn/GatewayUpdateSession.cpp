@@ -1,6 +1,7 @@
 #include "devices/zarn/GatewayUpdateSession.h"
 
 #include "core/Utils.h"
+#include "devices/zarn/GatewayModeSwitcher.h"
 #include "devices/zarn/GatewayPacketBuilder.h"
 #include "firmware/PacketExtractor.h"
 
@@ -21,6 +22,7 @@ using SubItem = Item::SubItem;
 GatewayUpdateSession::GatewayUpdateSession(GatewayDevice& device)
     : UpdateSession(device)
     , m_Device(device)
+    , m_ModeSwitcher(device.GetModeSwitcher())
 {
 }
 
@@ -153,7 +155,7 @@ void GatewayUpdateSession::ConfirmBootloader()
 {
     // Believed in its bootloader: a dummy line at the bootloader's rate tells. A gateway that does
     // not answer it is switched as from its application.
-    m_Device.ProbeOperationMode(Mode_e::Bootloader, 1, [this](bool fInBootloader) {
+    m_ModeSwitcher.ProbeOperationMode(Mode_e::Bootloader, 1, [this](bool fInBootloader) {
         if (fInBootloader)
         {
             AwaitQuietLink();
@@ -166,13 +168,13 @@ void GatewayUpdateSession::ConfirmBootloader()
 void GatewayUpdateSession::SwitchToBootloader()
 {
     // A switch that did not take has found where the gateway is.
-    m_Device.SwitchOperationMode(Mode_e::Bootloader, [this](bool fSwitched) {
+    m_ModeSwitcher.SwitchOperationMode(Mode_e::Bootloader, [this](bool fSwitched) {
         if (fSwitched)
         {
             AwaitQuietLink();
             return;
         }
-        End(Outcome_e::Failed, GatewayDevice::s_sFailedToSetBootloaderMode);
+        End(Outcome_e::Failed, GatewayModeSwitcher::s_sFailedToSetBootloaderMode);
     });
 }
 
@@ -181,7 +183,7 @@ void GatewayUpdateSession::AwaitQuietLink()
     // The bootloader answers each dummy line as it answers an image line. An answer that came
     // late, after its probe was repeated, is followed by the answer to the repeat: those still on
     // their way are let in and dropped, so the first acknowledgement taken is the first line's.
-    After(GatewayDevice::s_dwProbeSettleTime, [this] {
+    After(GatewayModeSwitcher::s_dwProbeSettleTime, [this] {
         m_Device.DropIncomingData();
         StartTransfer();
     });
@@ -273,13 +275,13 @@ void GatewayUpdateSession::ReadMetrics()
                 End(Outcome_e::Succeeded);
                 return;
             }
-            m_Device.SwitchOperationMode(Mode_e::Terminal, [this](bool fSwitched) {
+            m_ModeSwitcher.SwitchOperationMode(Mode_e::Terminal, [this](bool fSwitched) {
                 if (fSwitched)
                 {
                     ReadRegister(0);
                     return;
                 }
-                ReloadFailed(GatewayDevice::s_sFailedToSetTerminalMode);
+                ReloadFailed(GatewayModeSwitcher::s_sFailedToSetTerminalMode);
             });
         },
         [this] { ReloadFailed(GatewayDevice::s_sFailedToReadApplicationAttributes); });
@@ -290,7 +292,7 @@ void GatewayUpdateSession::ReadRegister(int nIndex)
     const QList<GatewayDevice::RegisterRead_t>& reads = GatewayDevice::VersionRegisterReads();
     if (nIndex == reads.size())
     {
-        m_Device.SwitchOperationMode(Mode_e::Application, [this](bool) { EndAfterReload(); });
+        m_ModeSwitcher.SwitchOperationMode(Mode_e::Application, [this](bool) { EndAfterReload(); });
         return;
     }
     const GatewayDevice::RegisterRead_t& read = reads.at(nIndex);
@@ -311,7 +313,7 @@ void GatewayUpdateSession::EndAfterReload()
     // found where the gateway is and left it there: only a gateway in its application works.
     if (m_Device.GetOperationMode() != Mode_e::Application)
     {
-        End(Outcome_e::Failed, GatewayDevice::s_sFailedToSetApplicationMode);
+        End(Outcome_e::Failed, GatewayModeSwitcher::s_sFailedToSetApplicationMode);
         return;
     }
     m_Device.UpdateBroadcastStopSupport();
@@ -330,10 +332,10 @@ void GatewayUpdateSession::CheckBootloader()
     // A gateway still in its bootloader is known as such for the next attempt; any other is
     // expected back in its application, where the next attempt looks for it first.
     EnterState(State_e::CheckingBootloader);
-    m_Device.ProbeOperationMode(Mode_e::Bootloader, 1, [this](bool fInBootloader) {
+    m_ModeSwitcher.ProbeOperationMode(Mode_e::Bootloader, 1, [this](bool fInBootloader) {
         if (!fInBootloader)
         {
-            m_Device.ExpectApplicationMode();
+            m_Device.SetOperationMode(Mode_e::ExpectingApplication);
         }
         End(Outcome_e::Failed, GatewayDevice::s_sFailedToLoadAttributes);
     });
@@ -352,7 +354,7 @@ void GatewayUpdateSession::OnStateTimeout()
         break;
     case State_e::WaitingForReturn:
         CancelStep();
-        m_Device.CancelModeChange();
+        m_ModeSwitcher.CancelModeChange();
         CheckBootloader();
         break;
     default:
@@ -371,7 +373,7 @@ void GatewayUpdateSession::OnLinkLost()
 void GatewayUpdateSession::LeaveForEnd()
 {
     CancelStep();
-    m_Device.CancelModeChange();
+    m_ModeSwitcher.CancelModeChange();
     m_Image.Close();
     EnterState(State_e::Ended);
 }

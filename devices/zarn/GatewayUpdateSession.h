@@ -9,6 +9,8 @@
 namespace VRN::Zarn
 {
 
+class GatewayModeSwitcher;
+
 // One firmware upload of one gateway, from the switch into its bootloader until the gateway is
 // back in its application with its new version read. The host drives it: it sends the "main"
 // image one line per acknowledgement, pauses while the gateway reboots, then probes for the
@@ -95,6 +97,7 @@ private:
     QStringList ReasonLogParts(const QString& sReason) const override;
 
     GatewayDevice& m_Device;
+    GatewayModeSwitcher& m_ModeSwitcher;
     Timings_t m_Timings;
     State_e m_State = State_e::Idle;
     GatewayFwImage m_Image;

@@ -1,3 +1,4 @@
+#include "devices/zarn/GatewayModeSwitcher.h"
 #include "devices/zarn/GatewayUpdateSession.h"
 #include "devices/zarn/UsbGatewayDevice.h"
 #include "firmware/ZarnGatewayFwPacket.h"
@@ -14,6 +15,7 @@
 
 using VRN::Test::UsbGatewayEmulator;
 using VRN::Zarn::GatewayDevice;
+using VRN::Zarn::GatewayModeSwitcher;
 using VRN::Zarn::GatewayUpdateSession;
 using Item = VRN::Zarn::GatewayDevice::Attributes::Item;
 using DeviceItem = VRN::DeviceAttributes::Item;
@@ -150,7 +152,7 @@ private:
         QTest::newRow("not back in time") << "late" << 3 << GatewayDevice::s_sFailedToLoadAttributes;
         QTest::newRow("stays in its bootloader") << "stays in bootloader" << 3
                                                  << GatewayDevice::s_sFailedToLoadAttributes;
-        QTest::newRow("switch ignored") << "switch ignored" << 0 << GatewayDevice::s_sFailedToSetBootloaderMode;
+        QTest::newRow("switch ignored") << "switch ignored" << 0 << GatewayModeSwitcher::s_sFailedToSetBootloaderMode;
     }
 
 private Q_SLOTS:
@@ -403,8 +405,9 @@ private Q_SLOTS:
         QCOMPARE(Device()->GetOperationMode(), Mode_e::Terminal);
         QCOMPARE(ended.count(), 1);
         QCOMPARE(ended.at(0).at(0).value<GatewayUpdateSession::Outcome_e>(), GatewayUpdateSession::Outcome_e::Failed);
-        VerifyEndedWith(QStringList{GatewayDevice::s_sFailedToSetApplicationMode});
-        QCOMPARE(capture.Logged(MessageCapture::Warning, {GatewayDevice::s_sFailedToSetApplicationMode, "12345"}), 1);
+        VerifyEndedWith(QStringList{GatewayModeSwitcher::s_sFailedToSetApplicationMode});
+        QCOMPARE(capture.Logged(MessageCapture::Warning, {GatewayModeSwitcher::s_sFailedToSetApplicationMode, "12345"}),
+                 1);
         // What was read stays: the new version.
         QCOMPARE(m_pRig->Value(DeviceItem::sFirmwareVersion), s_sNewVersion);
     }
@@ -487,8 +490,9 @@ private Q_SLOTS:
         // The switch runs on the session's timers: the request only starts it.
         QVERIFY(Device()->RequestFirmwareUpdate(PackageId()));
         QTRY_VERIFY_WITH_TIMEOUT(!Device()->IsUpdating(), 10000);
-        QCOMPARE(capture.Logged(MessageCapture::Warning, {GatewayDevice::s_sFailedToSetBootloaderMode, "12345"}), 1);
-        VerifyEndedWith(QStringList{GatewayDevice::s_sFailedToSetBootloaderMode});
+        QCOMPARE(capture.Logged(MessageCapture::Warning, {GatewayModeSwitcher::s_sFailedToSetBootloaderMode, "12345"}),
+                 1);
+        VerifyEndedWith(QStringList{GatewayModeSwitcher::s_sFailedToSetBootloaderMode});
         QCOMPARE(Device()->GetOperationMode(), Mode_e::Application);
         QVERIFY(Lines().isEmpty());
     }
