@@ -169,6 +169,13 @@ void GatewayDevice::SetOperationMode(Mode_e mode)
 void GatewayDevice::DropIncomingData()
 {
     const BufferLock_t lock = IncomingBufferLock();
+    // What the link holds and has not handed over goes as well: read now, it would be parsed later.
+    const Connector::Ptr_t pConnector = GetConnector();
+    QByteArray held;
+    if (pConnector && pConnector->IsConnected())
+    {
+        pConnector->Read(held);
+    }
     ConsumeIncomingBytes(m_IncomingBuffer.size());
 }
 
@@ -685,7 +692,13 @@ bool GatewayDevice::HandleBootloaderAck(AckCode_e ackCode)
 {
     const bool fAccepted = ackCode == AckCode_e::Accepted;
     // An upload takes its acknowledgements and ends on a bad one with its own warning.
-    if (!m_pUpdateSession->TakeBootloaderAck(fAccepted) && !fAccepted)
+    if (m_pUpdateSession->TakeBootloaderAck(fAccepted))
+    {
+        return fAccepted;
+    }
+    // Outside an upload the bootloader answers probes.
+    m_pModeSwitcher->OnBootloaderProbeAnswered();
+    if (!fAccepted)
     {
         Utils::LogWarning({s_sBadBootloaderAck, GetId()});
     }

@@ -174,7 +174,7 @@ public:
     bool WriteInMode(OperationMode_e mode, const QByteArray& packet);
     void SetOperationMode(OperationMode_e mode);
     bool IsTerminalModePossible() const;
-    // Drops what was received and not yet parsed.
+    // Drops what was received and not yet parsed, and what the link holds and has not handed over.
     void DropIncomingData();
 
     // The values an update session reads again once the gateway is back.

@@ -6,6 +6,7 @@
 
 #include <QTimer>
 
+#include <algorithm>
 #include <memory>
 #include <optional>
 
@@ -108,6 +109,7 @@ void GatewayModeSwitcher::OnModeTimer()
 
 void GatewayModeSwitcher::OnDeviceData()
 {
+    m_SinceLastArrival.start();
     if (!m_OnAwaitedMode || m_Device.GetOperationMode() != m_AwaitedMode)
     {
         return;
@@ -115,6 +117,37 @@ void GatewayModeSwitcher::OnDeviceData()
     const ModeDone_t onDone = m_OnAwaitedMode;
     CancelModeChange();
     onDone(true);
+}
+
+void GatewayModeSwitcher::OnBootloaderProbeAnswered()
+{
+    m_nUnansweredProbes = std::max(0, m_nUnansweredProbes - 1);
+}
+
+bool GatewayModeSwitcher::HasUnansweredProbe() const
+{
+    return m_nUnansweredProbes > 0;
+}
+
+uint32_t GatewayModeSwitcher::QuietTimeLeft() const
+{
+    if (!m_SinceLastArrival.isValid())
+    {
+        return 0;
+    }
+    const qint64 nQuiet = m_SinceLastArrival.elapsed();
+    return nQuiet >= s_dwProbeQuietTime ? 0 : static_cast<uint32_t>(s_dwProbeQuietTime - nQuiet);
+}
+
+uint32_t GatewayModeSwitcher::UnansweredProbesLimit() const
+{
+    return static_cast<uint32_t>(m_nUnansweredProbes) * s_dwBootloaderProbeInterval + s_dwProbeQuietTime;
+}
+
+void GatewayModeSwitcher::DropProbeAnswers()
+{
+    m_nUnansweredProbes = 0;
+    m_Device.DropIncomingData();
 }
 
 void GatewayModeSwitcher::CancelModeChange()
@@ -137,6 +170,15 @@ QByteArray GatewayModeSwitcher::ProbePacket(Mode_e mode) const
     }
 }
 
+void GatewayModeSwitcher::WriteProbe(Mode_e mode, const QByteArray& probe)
+{
+    const bool fSent = m_Device.WriteInMode(ExpectingMode(mode), probe);
+    if (fSent && mode == Mode_e::Bootloader)
+    {
+        ++m_nUnansweredProbes;
+    }
+}
+
 void GatewayModeSwitcher::ProbeOperationMode(Mode_e mode, int nAttempts, const ModeDone_t& onDone)
 {
     const Mode_e before = m_Device.GetOperationMode();
@@ -156,7 +198,7 @@ void GatewayModeSwitcher::ProbeAttempt(Mode_e mode, int nAttemptsLeft, const Mod
         onDone(false);
         return;
     }
-    m_Device.WriteInMode(ExpectingMode(mode), ProbePacket(mode));
+    WriteProbe(mode, ProbePacket(mode));
     AwaitMode(mode, s_dwModeTimeout, [this, mode, nAttemptsLeft, onDone](bool fFound) {
         if (fFound)
         {
@@ -174,14 +216,14 @@ GatewayModeSwitcher::ModeSwitchStep_t GatewayModeSwitcher::SwitchStep(Mode_e tar
     case Mode_e::Terminal:
         return {Mode_e::ExpectingApplication,
                 GatewayPacketBuilder::BuildSetTerminalModePacket(m_Device.NextSequence()), s_dwModeSwitchPause,
-                Mode_e::ExpectingTerminal, ProbePacket(Mode_e::Terminal)};
+                ProbePacket(Mode_e::Terminal)};
     case Mode_e::Bootloader:
         return {Mode_e::ExpectingApplication,
                 GatewayPacketBuilder::BuildSetBootloaderModePacket(m_Device.NextSequence()),
-                s_dwBootloaderSwitchPause, Mode_e::ExpectingBootloader, ProbePacket(Mode_e::Bootloader)};
+                s_dwBootloaderSwitchPause, ProbePacket(Mode_e::Bootloader)};
     default:
         return {Mode_e::ExpectingTerminal, GatewayPacketBuilder::BuildSetApplicationModePacket(), s_dwModeSwitchPause,
-                Mode_e::ExpectingApplication, ProbePacket(Mode_e::Application)};
+                ProbePacket(Mode_e::Application)};
     }
 }
 
@@ -215,7 +257,7 @@ void GatewayModeSwitcher::SwitchAttempt(Mode_e target, int nAttempt, const ModeD
     const ModeSwitchStep_t step = SwitchStep(target);
     m_Device.WriteInMode(step.commandMode, step.command);
     AfterModeStep(step.dwPause, [this, step, target, nAttempt, onDone] {
-        m_Device.WriteInMode(step.probeMode, step.probe);
+        WriteProbe(target, step.probe);
         AwaitMode(target, s_dwModeTimeout, [this, target, nAttempt, onDone](bool fSwitched) {
             if (fSwitched)
             {

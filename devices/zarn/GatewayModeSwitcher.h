@@ -3,6 +3,7 @@
 #include "devices/zarn/GatewayDevicePayload.h"
 
 #include <QByteArray>
+#include <QElapsedTimer>
 #include <QObject>
 #include <QString>
 
@@ -28,6 +29,11 @@ class GatewayDevice;
 //
 // The operation mode itself is the device's: the probes and switches change it only through the
 // device's writes and by what its parser finds.
+//
+// The bootloader answers a probe as it answers an image line, one after the other, and may answer
+// late: when the probe was repeated, answers can still be on their way after the first one
+// confirmed the bootloader. The switcher counts the bootloader probes it sent and the answers
+// heard, so the first image line goes only once none is due.
 class GatewayModeSwitcher : public QObject
 {
     Q_OBJECT
@@ -60,9 +66,13 @@ public:
     static constexpr uint32_t s_dwModeChangeLimit =
         s_nModeAttempts * (s_dwBootloaderSwitchPause + s_dwModeTimeout) + 3 * s_nModeAttempts * s_dwModeTimeout +
         s_dwModeTimeout;
-    // How long the link must have been left to itself after the bootloader answered a probe before
-    // the first line goes: answers to repeated probes come within a probe's wait of each other.
-    static constexpr uint32_t s_dwProbeSettleTime = s_dwModeTimeout;
+    // A switch into the bootloader sends its probes this far apart, so a bootloader that answers
+    // every probe equally late answers them this far apart as well.
+    static constexpr uint32_t s_dwBootloaderProbeInterval = s_dwBootloaderSwitchPause + s_dwModeTimeout;
+    // An unanswered probe counts as lost once the link has been quiet for a whole probe interval
+    // and a probe's wait on top: an answer due one interval after the last must not race the end
+    // of the wait.
+    static constexpr uint32_t s_dwProbeQuietTime = s_dwBootloaderProbeInterval + s_dwModeTimeout;
 
     explicit GatewayModeSwitcher(GatewayDevice& device);
     ~GatewayModeSwitcher() override;
@@ -94,22 +104,36 @@ public:
 
     // The device has parsed what the gateway sent.
     void OnDeviceData();
+    // The device has parsed an acknowledgement of the bootloader that no upload took.
+    void OnBootloaderProbeAnswered();
+
+    // Whether a probe of the bootloader was sent and its answer has not come yet.
+    bool HasUnansweredProbe() const;
+    // How much longer the link must stay quiet before the unanswered probes count as lost; 0 once
+    // it has been quiet long enough.
+    uint32_t QuietTimeLeft() const;
+    // The longest the answers still due may take, one probe interval apart, and the quiet time
+    // after them.
+    uint32_t UnansweredProbesLimit() const;
+    // Drops what the gateway sent and the link still holds, and forgets the answers still due.
+    void DropProbeAnswers();
 
 private:
     // One attempt of a switch between modes: a command written in the mode the gateway is
-    // leaving, a pause, then a probe written in the mode it is expected to enter.
+    // leaving, a pause, then a probe of the mode it is expected to enter.
     struct ModeSwitchStep_t
     {
         Mode_e commandMode;
         QByteArray command;
         uint32_t dwPause;
-        Mode_e probeMode;
         QByteArray probe;
     };
 
     ModeSwitchStep_t SwitchStep(Mode_e target) const;
     static const QString& SwitchFailure(Mode_e target);
     QByteArray ProbePacket(Mode_e mode) const;
+    // Writes a probe of the mode in the mode that expects its answer.
+    void WriteProbe(Mode_e mode, const QByteArray& probe);
     void ProbeAttempt(Mode_e mode, int nAttemptsLeft, const ModeDone_t& onDone);
     void SwitchAttempt(Mode_e target, int nAttempt, const ModeDone_t& onDone);
     void FindOperationMode(const ModeDone_t& onDone);
@@ -129,6 +153,9 @@ private:
     std::function<void()> m_ModeStep;
     Mode_e m_AwaitedMode = Mode_e::None;
     ModeDone_t m_OnAwaitedMode;
+    int m_nUnansweredProbes = 0;
+    // Restarted at every arrival from the gateway.
+    QElapsedTimer m_SinceLastArrival;
 };
 
 } // namespace VRN::Zarn

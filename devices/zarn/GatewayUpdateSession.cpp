@@ -51,7 +51,8 @@ bool GatewayUpdateSession::IsRunning() const
 bool GatewayUpdateSession::NeedsLink() const
 {
     // Until the last line is out: the gateway restarts after it.
-    return m_State == State_e::SwitchingToBootloader || m_State == State_e::Transferring;
+    return m_State == State_e::SwitchingToBootloader || m_State == State_e::AwaitingProbeAnswers ||
+           m_State == State_e::Transferring;
 }
 
 bool GatewayUpdateSession::Start(const QString& sPackageId, const QByteArray& image)
@@ -158,7 +159,7 @@ void GatewayUpdateSession::ConfirmBootloader()
     m_ModeSwitcher.ProbeOperationMode(Mode_e::Bootloader, 1, [this](bool fInBootloader) {
         if (fInBootloader)
         {
-            AwaitQuietLink();
+            AwaitProbeAnswers();
             return;
         }
         SwitchToBootloader();
@@ -171,26 +172,49 @@ void GatewayUpdateSession::SwitchToBootloader()
     m_ModeSwitcher.SwitchOperationMode(Mode_e::Bootloader, [this](bool fSwitched) {
         if (fSwitched)
         {
-            AwaitQuietLink();
+            AwaitProbeAnswers();
             return;
         }
         End(Outcome_e::Failed, GatewayModeSwitcher::s_sFailedToSetBootloaderMode);
     });
 }
 
+void GatewayUpdateSession::AwaitProbeAnswers()
+{
+    // The bootloader answers each probe as it answers an image line. An answer that came late,
+    // after its probe was repeated, is followed by the answer to the repeat: the first line waits
+    // for those still due, so the first acknowledgement taken is the first line's. With none due
+    // it goes at once.
+    if (!m_ModeSwitcher.HasUnansweredProbe())
+    {
+        StartTransfer();
+        return;
+    }
+    EnterState(State_e::AwaitingProbeAnswers);
+    // However busy the link stays, the wait ends.
+    StartStateTimer(m_ModeSwitcher.UnansweredProbesLimit());
+    AwaitQuietLink();
+}
+
 void GatewayUpdateSession::AwaitQuietLink()
 {
-    // The bootloader answers each dummy line as it answers an image line. An answer that came
-    // late, after its probe was repeated, is followed by the answer to the repeat: those still on
-    // their way are let in and dropped, so the first acknowledgement taken is the first line's.
-    After(GatewayModeSwitcher::s_dwProbeSettleTime, [this] {
-        m_Device.DropIncomingData();
+    // Until every answer is in, or the link has been quiet long enough for the rest to be lost;
+    // whatever arrives meanwhile restarts the quiet time, so its end is looked at again.
+    const uint32_t dwQuietLeft = m_ModeSwitcher.QuietTimeLeft();
+    if (dwQuietLeft == 0)
+    {
         StartTransfer();
-    });
+        return;
+    }
+    Await(
+        dwQuietLeft, [this] { return !m_ModeSwitcher.HasUnansweredProbe(); }, [this] { StartTransfer(); },
+        [this] { AwaitQuietLink(); });
 }
 
 void GatewayUpdateSession::StartTransfer()
 {
+    // Nothing the probes left, received or still held by the link, passes for an acknowledgement.
+    m_ModeSwitcher.DropProbeAnswers();
     EnterState(State_e::Transferring);
     SendNextLine();
 }
@@ -348,6 +372,10 @@ void GatewayUpdateSession::OnStateTimeout()
     case State_e::Transferring:
         End(Outcome_e::Failed,
             m_Device.IsConnected() ? GatewayDevice::s_sNoBootloaderAck : GatewayDevice::s_sDisconnectedDuringUpdate);
+        break;
+    case State_e::AwaitingProbeAnswers:
+        CancelStep();
+        StartTransfer();
         break;
     case State_e::Pausing:
         StartReturnWait();

@@ -7,6 +7,7 @@
 #include "tests/zarn/GatewayTestKit.h"
 #include "tests/zarn/UsbGatewayRig.h"
 
+#include <QAbstractEventDispatcher>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -384,6 +385,77 @@ private Q_SLOTS:
                  GatewayUpdateSession::Outcome_e::Succeeded);
         VerifyEndedWith(QVariant());
         QCOMPARE(m_pRig->Value(DeviceItem::sFirmwareVersion), s_sNewVersion);
+    }
+
+    void FirstLineWaitsOnlyForProbeAnswersStillDue_data()
+    {
+        QTest::addColumn<QString>("gateway");
+        QTest::addColumn<bool>("waits");
+        QTest::newRow("answers the first probe at once") << "prompt" << false;
+        // Later than a probe waits: the probe is repeated, and two answers come.
+        QTest::newRow("answers every probe 800 ms late") << "late" << true;
+        // Believed in its bootloader, it restarted into its application: the first probe, at the
+        // bootloader's rate, is lost, and the one after the switch is answered at once.
+        QTest::newRow("loses a probe") << "lost probe" << true;
+    }
+
+    // Regression: the first line waited a fixed 500 ms after the bootloader was confirmed, even
+    // when every probe had been answered; and a bootloader that answered each probe later than
+    // that had its answer to the repeated probe taken for the first line's acknowledgement.
+    void FirstLineWaitsOnlyForProbeAnswersStillDue()
+    {
+        QFETCH(QString, gateway);
+        QFETCH(bool, waits);
+        Start(gateway == "lost probe" ? UsbGatewayEmulator::Mode_e::Bootloader
+                                      : UsbGatewayEmulator::Mode_e::Application);
+        if (gateway == "late")
+        {
+            Emulator().AnswerEveryProbeAfter(800);
+        }
+        if (gateway == "lost probe")
+        {
+            Emulator().SetMode(UsbGatewayEmulator::Mode_e::Application);
+        }
+        GatewayUpdateSession& session = Device()->GetUpdateSession();
+        QSignalSpy states(&session, &GatewayUpdateSession::StateChanged);
+        QSignalSpy ended(&session, &GatewayUpdateSession::Ended);
+        // Each time the event loop goes idle: is the bootloader confirmed and the first line not
+        // sent? The loop runs in the spy's wait, so it does go idle whenever the host waits.
+        int nIdleBeforeFirstLine = 0;
+        // Declared after what it reads, so it goes first: the observation ends with the test.
+        QObject idleObserver;
+        connect(QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::aboutToBlock, &idleObserver,
+                [this, &session, &nIdleBeforeFirstLine] {
+                    const GatewayUpdateSession::State_e state = session.GetState();
+                    const bool fBeforeTransfer = state == GatewayUpdateSession::State_e::SwitchingToBootloader ||
+                                                 state == GatewayUpdateSession::State_e::AwaitingProbeAnswers;
+                    if (fBeforeTransfer && Device()->GetOperationMode() == Mode_e::Bootloader)
+                    {
+                        ++nIdleBeforeFirstLine;
+                    }
+                });
+        QVERIFY(Device()->RequestFirmwareUpdate(PackageId()));
+        QVERIFY(ended.wait(20000));
+        QCOMPARE(ended.at(0).at(0).value<GatewayUpdateSession::Outcome_e>(),
+                 GatewayUpdateSession::Outcome_e::Succeeded);
+        // Each line went once the one ahead was answered, and each acknowledgement moved the
+        // progress by its own line.
+        QCOMPARE(Emulator().Failure(), QString());
+        QList<QByteArray> lines;
+        for (const UsbGatewayEmulator::HostPacket_t& packet : Lines())
+        {
+            lines.append(packet.bytes);
+        }
+        QCOMPARE(lines, (QList<QByteArray>{"\x02LINE-0001\n", "\x02LINE-0002\n", "\x02LINE-0003\n"}));
+        QCOMPARE(m_Progress, (QList<QVariant>{0, 33, 66, 100, QVariant()}));
+        QCOMPARE(m_pRig->Value(DeviceItem::sFirmwareVersion), s_sNewVersion);
+        QCOMPARE(nIdleBeforeFirstLine > 0, waits);
+        QList<GatewayUpdateSession::State_e> passed;
+        for (const QList<QVariant>& arguments : states)
+        {
+            passed.append(arguments.at(0).value<GatewayUpdateSession::State_e>());
+        }
+        QCOMPARE(passed.contains(GatewayUpdateSession::State_e::AwaitingProbeAnswers), waits);
     }
 
     // Regression: a switch back to the application that failed after a good flash ended the
