@@ -1,5 +1,7 @@
 #include "tests/support/XvfbServer.h"
 
+#include "tests/support/ChildProcessTie.h"
+
 #include <QDeadlineTimer>
 
 namespace VRN::Test
@@ -20,6 +22,7 @@ bool XvfbServer::Start(const QString& sScreen, int iTimeoutMs)
     // With -displayfd the server takes a free display itself and writes its number to the
     // given descriptor once it accepts connections.
     m_Process.setProcessChannelMode(QProcess::SeparateChannels);
+    ChildProcessTie::Tie(m_Process);
     m_Process.start(QStringLiteral("Xvfb"), {QStringLiteral("-displayfd"), QStringLiteral("1"),
                                              QStringLiteral("-screen"), QStringLiteral("0"), sScreen,
                                              QStringLiteral("-nolisten"), QStringLiteral("tcp")});

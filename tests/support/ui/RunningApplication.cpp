@@ -1,5 +1,7 @@
 #include "tests/support/ui/RunningApplication.h"
 
+#include "tests/support/ChildProcessTie.h"
+
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QJsonDocument>
@@ -76,6 +78,8 @@ bool RunningApplication::Start(const QString& sExecutable, QProcessEnvironment e
                            environment.value(QStringLiteral("ASAN_OPTIONS")) + QStringLiteral(":detect_leaks=0"));
     m_Process.setProcessEnvironment(environment);
     m_Process.setProcessChannelMode(QProcess::ForwardedChannels);
+    // Left running after a test that died, the program would take the ports of later tests.
+    ChildProcessTie::Tie(m_Process);
     m_nStartedAt = Now();
     m_Process.start(sExecutable, {});
     if (!m_Process.waitForStarted(iTimeoutMs))
