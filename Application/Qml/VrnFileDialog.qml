@@ -43,6 +43,10 @@ Popup {
     property string note: ""
     // The item that had the keys when the dialog opened.
     property Item opener: null
+    // The window whose confirmation popup asks about replacing a file; needed while saving. The
+    // question is the window's, not the dialog's: a dialog answered "Yes" goes at once, and a
+    // popup made by it would lose its handlers with it, never go, and keep holding Escape.
+    property var mainWindow: null
     // The question about replacing a file, until it is gone.
     property Popup replaceQuestion: null
     readonly property int questionWidth: 450
@@ -174,7 +178,7 @@ Popup {
     }
 
     function askToReplace() {
-        const question = replaceQuestionComponent.createObject(dialog.parent, { selfDestroy: true })
+        const question = mainWindow.createConfirmationPopup()
         question.width = questionWidth
         question.message = qsTr("%1 already exists.<br>Do you want to replace it?")
                                .arg("<b>" + Utils.escapeHtml(locations.LocalPath(selectedFile)) + "</b>")
@@ -241,12 +245,6 @@ Popup {
         sequence: "Esc"
         enabled: dialog.visible && !(dialog.replaceQuestion && dialog.replaceQuestion.visible)
         onActivated: dialog.reject()
-    }
-
-    Component {
-        id: replaceQuestionComponent
-
-        ConfirmationPopup {}
     }
 
     background: Rectangle {

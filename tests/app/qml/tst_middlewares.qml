@@ -576,4 +576,52 @@ TestCase {
             return entries.length > 0 && entries.every(entry => entry.endsWith(".log"))
         }, 20000)
     }
+
+    // Whatever the user answered to the question about replacing a file, Escape closes every
+    // dialog, confirmation and message afterwards.
+    function test_escapeClosesEverythingAfterAReplaceQuestion_data() {
+        return [
+            { tag: "Yes", answer: "acceptButton", replaced: true },
+            { tag: "No", answer: "rejectButton", replaced: false }
+        ]
+    }
+
+    function test_escapeClosesEverythingAfterAReplaceQuestion(data) {
+        const target = QmlRig.writePackage("LM60 Transmitter", "6.1.0.0", "escape-logs.zip")
+        const system = middleware("systemMiddleware")
+        const dialog = openExportDialog()
+        dialog.currentFolder = QmlRig.fileUrl("")
+        Support.firstVisible(root(), "fileNameField").text = "escape-logs"
+        keyClick(Qt.Key_Return)
+        tryVerify(() => confirmationTexts().length === 1)
+        mouseClick(Support.firstVisible(root(), data.answer))
+        if (data.replaced) {
+            // The question gives way to the notice of the export.
+            const notice = "The logs were exported to<br><b>" + FileLocations.LocalPath(target) + "</b>"
+            tryVerify(() => confirmationTexts().length === 1 && confirmationTexts()[0] === notice, 20000)
+            keyClick(Qt.Key_Escape)
+            tryVerify(() => confirmationTexts().length === 0)
+        } else {
+            tryVerify(() => confirmationTexts().length === 0)
+            verify(dialog.visible)
+            keyClick(Qt.Key_Escape)
+        }
+        tryVerify(() => system.exportLogFileDialog === null)
+        compare(storeActionTypes(), data.replaced ? ["ExportLogs"] : [])
+
+        // The save dialog again.
+        openExportDialog()
+        keyClick(Qt.Key_Escape)
+        tryVerify(() => system.exportLogFileDialog === null)
+        // The import dialog.
+        const imports = openImportDialog()
+        keyClick(Qt.Key_Escape)
+        tryCompare(imports.dialog, "visible", false)
+        // The question about removing a package.
+        AppActions.DeleteFirmwarePacket("lm60transmitterstore", "no-such-package", "6.1.0.0")
+        tryVerify(() => confirmationTexts().length === 1)
+        keyClick(Qt.Key_Escape)
+        tryVerify(() => confirmationTexts().length === 0)
+        compare(storeActionTypes(), data.replaced ? ["ExportLogs"] : [])
+    }
 }
