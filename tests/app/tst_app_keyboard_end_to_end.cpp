@@ -239,6 +239,15 @@ private Q_SLOTS:
         Grab(QStringLiteral("focus-15-export-dialog"));
         App().Key("Return");
         QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(Home().Path() + QStringLiteral("/keyboard-logs.zip")), 20000);
+        // The notice of the export has "OK" focused; once Return closes it, the keys are back on
+        // "Export Logs", marked as after a cancelled export.
+        QTRY_VERIFY(HasFocus(QStringLiteral("acceptButton")));
+        GrabPopup(QStringLiteral("acceptButton"), QStringLiteral("focus-16-export-notice"));
+        App().Key("Return");
+        QTRY_COMPARE(App().ItemsNamed(QStringLiteral("acceptButton")).size(), 0);
+        QTRY_VERIFY(HasFocus(QStringLiteral("exportLogsButton")));
+        QTRY_VERIFY(FocusedItem()->properties.value(QStringLiteral("visualFocus")).toBool());
+        Grab(QStringLiteral("focus-17-export-button-after-notice"));
     }
 
     // Below the design's minimum the window takes the screen's size, and its layout still works.

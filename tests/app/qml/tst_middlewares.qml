@@ -406,16 +406,14 @@ TestCase {
             tryCompare(dialog, "visible", false)
         compare(storeActions.length > 0, data.accepting)
         // A finished export is told in a notice, which takes the keys from the opener until it
-        // is closed.
+        // is closed; then they are back, marked as after a refused export.
         if (data.accepting && data.exporting) {
             tryVerify(() => confirmationTexts().length === 1)
             verify(Support.firstVisible(root(), "acceptButton").activeFocus)
             keyClick(Qt.Key_Return)
             tryVerify(() => confirmationTexts().length === 0)
-            tryVerify(() => opener.activeFocus)
-            return
         }
-        verify(opener.activeFocus)
+        tryVerify(() => opener.activeFocus)
         verify(opener.visualFocus)
     }
 
