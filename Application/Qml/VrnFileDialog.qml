@@ -39,6 +39,9 @@ Popup {
     property var chosen: []
     // The file a Shift selection runs from.
     property string anchorFile: ""
+    // The file the keys are on, by its address: a new listing of the folder puts every row
+    // anew, and the keys stay on their file.
+    property string currentFile: ""
     // Why the last typed place could not be used; empty when there is nothing to say.
     property string note: ""
     // The item that had the keys when the dialog opened.
@@ -214,7 +217,7 @@ Popup {
         chosen = []
         anchorFile = ""
         note = ""
-        fileList.currentIndex = -1
+        fileList.setCurrent(-1)
         folderField.text = locations.LocalPath(currentFolder)
     }
 
@@ -332,13 +335,29 @@ Popup {
                     showDirsFirst: true
                     showDotAndDotDot: false
                     sortCaseSensitive: false
+
+                    // A listing of as many files as before changes the rows in place.
+                    onDataChanged: fileList.findCurrent()
                 }
+
+                function setCurrent(row) {
+                    currentIndex = row
+                    dialog.currentFile = row >= 0 ? dialog.fileAt(row) : ""
+                }
+
+                // The row of the file the keys are on, or none once the file has gone.
+                function findCurrent() {
+                    currentIndex = dialog.currentFile.length > 0 ? folderModel.indexOf(dialog.currentFile) : -1
+                }
+
+                // A listing with another number of files puts every row anew.
+                onCountChanged: findCurrent()
 
                 function move(step, modifiers) {
                     if (count === 0)
                         return
                     const row = Math.max(0, Math.min(count - 1, currentIndex + step))
-                    currentIndex = row
+                    setCurrent(row)
                     positionViewAtIndex(row, ListView.Contain)
                     if (!(modifiers & Qt.ControlModifier))
                         dialog.choose(row, modifiers & Qt.ShiftModifier)
@@ -409,7 +428,7 @@ Popup {
 
                     TapHandler {
                         onTapped: {
-                            fileList.currentIndex = fileRow.index
+                            fileList.setCurrent(fileRow.index)
                             dialog.choose(fileRow.index, point.modifiers)
                         }
                         onDoubleTapped: dialog.activate(fileRow.index)

@@ -301,6 +301,50 @@ TestCase {
         compare(storeActionTypes().filter(type => type === "ImportFirwarePackets").length, 1)
     }
 
+    // The file rows that the open dialog marks as the one the keys are on, by name.
+    function currentNames() {
+        return Support.visibleNamed(root(), "fileRow").filter(row => row.isCurrent).map(row => row.fileName)
+    }
+
+    // Files that land in the folder while the dialog is open leave the keys on their file, and
+    // the arrows and Space go on from there.
+    function test_theKeysStayOnTheirFileWhenTheFolderChanges() {
+        const folder = QmlRig.makeFolder("rows")
+        const write = (version, name) => QmlRig.writePackage("LM60 Transmitter", version, "rows/" + name)
+        write("8.1.0.0", "rows-b.fpk")
+        write("8.2.0.0", "rows-c.fpk")
+        write("8.3.0.0", "rows-d.fpk")
+        const opened = openImportDialog()
+        const dialog = opened.dialog
+        dialog.currentFolder = folder
+        fileInDialog("rows-d.fpk")
+        verify(Support.firstVisible(root(), "fileList").activeFocus)
+        keyClick(Qt.Key_Down)
+        keyClick(Qt.Key_Down)
+        compare(currentNames(), ["rows-c.fpk"])
+        compare(chosenNames(), ["rows-c.fpk"])
+
+        write("8.0.0.0", "rows-a.fpk")
+        fileInDialog("rows-a.fpk")
+        compare(currentNames(), ["rows-c.fpk"])
+        keyClick(Qt.Key_Down, Qt.ShiftModifier)
+        compare(currentNames(), ["rows-d.fpk"])
+        compare(chosenNames(), ["rows-c.fpk", "rows-d.fpk"])
+        keyClick(Qt.Key_Space)
+        compare(chosenNames(), ["rows-c.fpk"])
+
+        // A file renamed above it: as many files as before, listed anew.
+        verify(QmlRig.renameFile("rows/rows-a.fpk", "rows/rows-z.fpk"))
+        fileInDialog("rows-z.fpk")
+        compare(currentNames(), ["rows-d.fpk"])
+        keyClick(Qt.Key_Up)
+        compare(currentNames(), ["rows-c.fpk"])
+        compare(chosenNames(), ["rows-c.fpk"])
+        dialog.reject()
+        tryCompare(dialog, "visible", false)
+        compare(storeActions, [])
+    }
+
     function test_aFolderWithHashOrQuestionMarkIsLeftUpward() {
         const inner = QmlRig.makeFolder("up/a#b/q?x")
         verify(inner.length > 0)
