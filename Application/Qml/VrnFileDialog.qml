@@ -19,8 +19,9 @@ import VrnStyle
 //
 // Where to go can be typed in the folder field, and while saving the name field takes a name, a
 // path relative to the folder shown, an absolute path or one starting at "~"; a typed folder is
-// opened, and a name without a suffix gets defaultSuffix. Saving over a file that exists asks
-// first, "No" being the answer Return gives. Once the dialog closes, the keys go back to the
+// opened, a file typed in the folder field is taken as if chosen in its folder and accepted, and
+// a name without a suffix gets defaultSuffix. Saving over a file that exists asks first, "No"
+// being the answer Return gives. Once the dialog closes, the keys go back to the
 // control that had them when it opened.
 Popup {
     id: dialog
@@ -138,10 +139,21 @@ Popup {
             currentFolder = parentFolder
     }
 
+    // A typed folder is opened; a typed file is taken as if it had been chosen in its folder.
     function goToTyped() {
         const target = locations.Resolve(currentFolder, folderField.text)
-        if (!goTo(target))
-            tellNoFolder(target)
+        if (goTo(target))
+            return
+        if (!locations.Exists(target)) {
+            note = qsTr("There is no file or folder %1.").arg(locations.LocalPath(target))
+            return
+        }
+        currentFolder = locations.ParentFolder(target)
+        if (saving)
+            fileNameField.text = locations.FileName(target)
+        else
+            chosen = [String(target)]
+        accept()
     }
 
     function activate(row) {

@@ -397,12 +397,47 @@ TestCase {
         verify(!note())
         goTo("no-such-folder")
         compare(String(dialog.currentFolder), QmlRig.fileUrl("typed"))
-        compare(note().text, "There is no folder " + FileLocations.LocalPath(QmlRig.fileUrl("typed/no-such-folder")) + ".")
+        compare(note().text, "There is no file or folder " + FileLocations.LocalPath(QmlRig.fileUrl("typed/no-such-folder")) + ".")
         goTo("~")
         compare(String(dialog.currentFolder), String(StandardPaths.writableLocation(StandardPaths.HomeLocation)))
         verify(!note())
         dialog.reject()
         compare(storeActions, [])
+    }
+
+    // A file path typed where a folder goes takes the file as if it had been chosen in its
+    // folder: an import opens it, an export asks before replacing it.
+    function test_aTypedFilePathTakesTheFile_data() {
+        return [
+            { tag: "import", exporting: false, name: "typed.fpk" },
+            { tag: "export", exporting: true, name: "typed.zip" }
+        ]
+    }
+
+    function test_aTypedFilePathTakesTheFile(data) {
+        const folder = QmlRig.makeFolder("typed/file#1")
+        const file = QmlRig.writePackage("LM60 Transmitter", "9.1.0.0", "typed/file#1/" + data.name)
+        const opened = data.exporting ? null : openImportDialog()
+        const dialog = data.exporting ? openExportDialog() : opened.dialog
+        const field = Support.firstVisible(root(), "folderField")
+        field.forceActiveFocus(Qt.TabFocusReason)
+        field.text = FileLocations.LocalPath(file)
+        keyClick(Qt.Key_Return)
+        compare(String(dialog.currentFolder), folder)
+        if (data.exporting) {
+            tryVerify(() => confirmationTexts().length === 1)
+            compare(confirmationTexts()[0],
+                    "<b>" + FileLocations.LocalPath(file) + "</b> already exists.<br>Do you want to replace it?")
+            answer("rejectButton")
+            compare(Support.firstVisible(root(), "fileNameField").text, data.name)
+            dialog.reject()
+            compare(storeActions, [])
+            return
+        }
+        tryCompare(dialog, "visible", false)
+        compare(storeActionTypes()[0], "ImportFirwarePackets")
+        compare(storeActions[0].message, { storeId: "lm60transmitterstore", fileUrlStrings: [file] })
+        tryCompare(opened.picker, "displayText", "9.1.0.0", 20000)
     }
 
     // After a file dialog closes, the keys are back on the control that opened it, marked.
