@@ -2,10 +2,11 @@
 // through the whole host stack (package controller, gateway device, USB connector, FTDI layer) to
 // a gateway emulator on a virtual USB port. The emulator runs on its own thread and times, for
 // every acknowledged line, the span from the acknowledgement's last byte leaving it to the next
-// line arriving: that is the host's turnaround. A pseudo-terminal has no baud rate, so the wire
-// time of a line is computed: the 0x02 start byte, the line and the 6-byte acknowledgement, at
-// 10 bits per byte and 38400 baud. The host's summed turnaround must stay under 5% of the summed
-// wire time.
+// line arriving: that is the host's turnaround. The span from the bootloader's answer to the
+// host's probe to the first line arriving is the host's as well. A pseudo-terminal has no baud
+// rate, so the wire time of a line is computed: the 0x02 start byte, the line and the 6-byte
+// acknowledgement, at 10 bits per byte and 38400 baud. The host's time must stay under 1% of the
+// summed wire time.
 
 #include "bench/BenchSupport.h"
 #include "devices/zarn/UsbGatewayDevice.h"
@@ -38,7 +39,7 @@ constexpr int s_nLineLength = 46;
 constexpr int s_nLineOverhead = 1 + 6;
 constexpr double s_dBaudRate = 38400.0;
 constexpr double s_dBitsPerByte = 10.0;
-constexpr double s_dMaxHostShare = 0.05;
+constexpr double s_dMaxHostShare = 0.01;
 constexpr int s_nGiveUpMs = 5 * 60 * 1000;
 const QString s_sVersion = QStringLiteral("1.11.1");
 
@@ -68,6 +69,7 @@ struct Figures_t
     quint64 qwDropped = 0;
     QString sFailure;
     QList<qint64> turnarounds;
+    qint64 nConfirmationToFirstLine = -1;
 };
 
 Figures_t Measure(UsbGatewayEmulator& emulator)
@@ -81,6 +83,7 @@ Figures_t Measure(UsbGatewayEmulator& emulator)
             figures.qwDropped = emulator.DroppedBytes();
             figures.sFailure = emulator.Failure();
             figures.turnarounds = emulator.Turnarounds();
+            figures.nConfirmationToFirstLine = emulator.ConfirmationToFirstLine();
         },
         Qt::BlockingQueuedConnection);
     return figures;
@@ -92,7 +95,7 @@ bool Report(const Figures_t& figures, double dMilliseconds)
     // After the last line the next arrival is the probe for the rebooted gateway, not a line.
     const QList<qint64> turnarounds = figures.turnarounds.mid(0, s_nLines - 1);
     if (figures.nLines != s_nLines || figures.nReboots != 1 || !figures.sFailure.isEmpty() ||
-        turnarounds.size() != s_nLines - 1)
+        turnarounds.size() != s_nLines - 1 || figures.nConfirmationToFirstLine < 0)
     {
         std::fprintf(stderr, "the update failed: %d lines, %d reboots, %s\n", figures.nLines, figures.nReboots,
                      qPrintable(figures.sFailure));
@@ -105,11 +108,15 @@ bool Report(const Figures_t& figures, double dMilliseconds)
     }
     const double dWireMs = static_cast<double>(turnarounds.size()) * (s_nLineLength + s_nLineOverhead) *
                            s_dBitsPerByte / s_dBaudRate * 1000.0;
-    const double dHostMs = static_cast<double>(nSum) / 1e6;
+    const double dFirstLineMs = static_cast<double>(figures.nConfirmationToFirstLine) / 1e6;
+    const double dHostMs = static_cast<double>(nSum) / 1e6 + dFirstLineMs;
     const double dShare = dHostMs / dWireMs;
     std::printf("image: %d lines of %d bytes\n", s_nLines, s_nLineLength);
     std::printf("host turnaround per line: median %.1f us, p99 %.1f us, max %.1f us, sum %.1f ms\n",
-                Percentile(turnarounds, 0.5), Percentile(turnarounds, 0.99), Percentile(turnarounds, 1.0), dHostMs);
+                Percentile(turnarounds, 0.5), Percentile(turnarounds, 0.99), Percentile(turnarounds, 1.0),
+                dHostMs - dFirstLineMs);
+    std::printf("bootloader confirmed to the first line: %.3f ms; host time in all: %.1f ms\n", dFirstLineMs,
+                dHostMs);
     std::printf("update over the pty, request to the gateway's return: %.1f ms; the lines at 38400 baud: %.1f ms\n",
                 dMilliseconds, dWireMs);
     std::printf("bytes dropped for a wrong baud rate: %llu\n", static_cast<unsigned long long>(figures.qwDropped));

@@ -10,6 +10,7 @@
 #include <array>
 #include <atomic>
 #include <cmath>
+#include <limits>
 #include <optional>
 #include <type_traits>
 
@@ -72,6 +73,42 @@ NumberGroup_e GroupOf(int nTypeId)
     }
 }
 
+// A limit beyond the range of the item's type (a damaged data file) stands for the end of that range.
+template <typename T, typename N>
+T ClampToRange(N limit)
+{
+    if constexpr (std::is_unsigned_v<T> && std::is_signed_v<N>)
+    {
+        return limit < 0 ? T(0) : static_cast<T>(limit);
+    }
+    else if constexpr (std::is_signed_v<T> && std::is_unsigned_v<N>)
+    {
+        return limit > static_cast<std::make_unsigned_t<T>>(std::numeric_limits<T>::max())
+                   ? std::numeric_limits<T>::max()
+                   : static_cast<T>(limit);
+    }
+    else
+    {
+        return static_cast<T>(limit);
+    }
+}
+
+template <typename T>
+T ClampRealToRange(double limit)
+{
+    const double rounded = std::round(limit);
+    if (rounded <= static_cast<double>(std::numeric_limits<T>::lowest()))
+    {
+        return std::numeric_limits<T>::lowest();
+    }
+    // 2^digits is the first double above the type's maximum.
+    if (rounded >= std::ldexp(1.0, std::numeric_limits<T>::digits))
+    {
+        return std::numeric_limits<T>::max();
+    }
+    return static_cast<T>(rounded);
+}
+
 template <typename T>
 std::optional<T> ReadLimit(const QVariant& limit)
 {
@@ -79,7 +116,53 @@ std::optional<T> ReadLimit(const QVariant& limit)
     {
         return std::nullopt;
     }
+    if constexpr (std::is_integral_v<T>)
+    {
+        switch (GroupOf(limit.typeId()))
+        {
+        case NumberGroup_e::Signed:
+            return ClampToRange<T>(limit.toLongLong());
+        case NumberGroup_e::Unsigned:
+            return ClampToRange<T>(limit.toULongLong());
+        case NumberGroup_e::Real:
+            if (std::isnan(limit.toDouble()))
+            {
+                return std::nullopt;
+            }
+            return ClampRealToRange<T>(limit.toDouble());
+        default:
+            break;
+        }
+    }
     return limit.value<T>();
+}
+
+template <typename T>
+T SaturatingAdd(T value, T addend)
+{
+    T sum;
+    if (!__builtin_add_overflow(value, addend, &sum))
+    {
+        return sum;
+    }
+    return addend < T(0) ? std::numeric_limits<T>::lowest() : std::numeric_limits<T>::max();
+}
+
+// The remainder of (value - base) divided by step, with the sign of (value - base), computed on
+// magnitudes in the unsigned type so that no difference of the type's ends overflows.
+template <typename T>
+T IntegerRemainder(T value, T base, T step)
+{
+    using U = std::make_unsigned_t<T>;
+    const bool fBelow = value < base;
+    const U distance = fBelow ? U(base) - U(value) : U(value) - U(base);
+    U magnitude = U(step);
+    if constexpr (std::is_signed_v<T>)
+    {
+        magnitude = step < 0 ? U(0) - magnitude : magnitude;
+    }
+    const U remainder = distance % magnitude;
+    return fBelow ? static_cast<T>(U(0) - remainder) : static_cast<T>(remainder);
 }
 
 // Clamps to the minimum, rounds to the nearest step counted from the minimum (a remainder of
@@ -94,21 +177,22 @@ T ApplyNumericLimits(T value, std::optional<T> min, std::optional<T> max, std::o
     if (step && *step != T(0))
     {
         const T base = min ? *min : T(0);
-        T remainder;
-        T halfStep;
         if constexpr (std::is_floating_point_v<T>)
         {
-            remainder = std::fmod(value - base, *step);
-            halfStep = *step * 0.5;
+            const T remainder = std::fmod(value - base, *step);
+            if (remainder != T(0))
+            {
+                value = remainder > *step * 0.5 ? value + *step - remainder : value - remainder;
+            }
         }
         else
         {
-            remainder = static_cast<T>(std::fmod(static_cast<double>(value - base), static_cast<double>(*step)));
-            halfStep = *step / 2;
-        }
-        if (remainder != T(0))
-        {
-            value = remainder > halfStep ? value + *step - remainder : value - remainder;
+            // value - remainder lies between base and value, so only the step added can overflow.
+            const T remainder = IntegerRemainder(value, base, *step);
+            if (remainder != T(0))
+            {
+                value = remainder > *step / 2 ? SaturatingAdd<T>(value - remainder, *step) : value - remainder;
+            }
         }
     }
     if (max && value > *max)

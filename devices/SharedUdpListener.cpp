@@ -5,7 +5,6 @@
 #include "devices/UdpConnector.h"
 
 #include <QNetworkDatagram>
-#include <QNetworkInterface>
 #include <QUdpSocket>
 
 namespace VRN
@@ -18,7 +17,10 @@ SharedUdpListener::SharedUdpListener(quint16 wPort, const QString& sMulticastGro
       m_Group(sMulticastGroup),
       m_sGroup(sMulticastGroup),
       m_pSocket(new QUdpSocket(this)),
-      m_pRoutes(UdpRouteTable::Ptr_t::create(std::move(routeKey)))
+      m_pRoutes(UdpRouteTable::Ptr_t::create(std::move(routeKey))),
+      m_Membership(*m_pSocket, {UdpConnector::s_sSuccessfullyJoinedMulticastGroup,
+                                UdpConnector::s_sSuccessfullyJoinedMulticastGroup,
+                                UdpConnector::s_sFailedToJoinMulticastGroup})
 {
 }
 
@@ -45,35 +47,14 @@ bool SharedUdpListener::Open()
     {
         Utils::LogDebug({UdpConnector::s_sInvalidMulticastGroup, m_sGroup});
     }
-    UdpConnector::ReceiveJoinedGroupsOnly(*m_pSocket);
-    JoinGroup();
+    m_Membership.Keep(m_Group);
     m_pRoutes->SetOpen(true);
     return true;
 }
 
-void SharedUdpListener::JoinGroup()
+void SharedUdpListener::RefreshGroup()
 {
-    if (m_Group.isNull() || !IsOpen())
-    {
-        return;
-    }
-    QSet<int> present;
-    const QList<QNetworkInterface> interfaces = UdpConnector::GetMulticastInterfaces();
-    for (const QNetworkInterface& networkInterface : interfaces)
-    {
-        const int nIndex = networkInterface.index();
-        present.insert(nIndex);
-        if (m_JoinedInterfaces.contains(nIndex) || Utils::GetLocalIpAddress(networkInterface).isNull())
-        {
-            continue;
-        }
-        if (UdpConnector::JoinMulticastGroup(*m_pSocket, m_Group, networkInterface))
-        {
-            m_JoinedInterfaces.insert(nIndex);
-        }
-    }
-    // An interface that went away took its membership with it: should it come back, it is joined anew.
-    m_JoinedInterfaces.intersect(present);
+    m_Membership.Refresh();
 }
 
 void SharedUdpListener::Close()
@@ -83,15 +64,7 @@ void SharedUdpListener::Close()
         return;
     }
     m_pRoutes->SetOpen(false);
-    for (const int nIndex : std::as_const(m_JoinedInterfaces))
-    {
-        const QNetworkInterface networkInterface = QNetworkInterface::interfaceFromIndex(nIndex);
-        if (networkInterface.isValid())
-        {
-            m_pSocket->leaveMulticastGroup(m_Group, networkInterface);
-        }
-    }
-    m_JoinedInterfaces.clear();
+    m_Membership.Leave();
     SocketTransfer::Abort(*m_pSocket);
 }
 

@@ -1,10 +1,10 @@
 #pragma once
 
+#include "devices/MulticastMembership.h"
 #include "devices/UdpRouteTable.h"
 
 #include <QHostAddress>
 #include <QObject>
-#include <QSet>
 
 class QUdpSocket;
 
@@ -14,9 +14,9 @@ namespace VRN
 // One listening socket for many UDP connectors: bound to a port, joined to a multicast group on
 // every multicast-capable interface, it reads each datagram once and hands it through its
 // route table to the connectors it belongs to. It takes only the datagrams of the interfaces it
-// joined, so interfaces that appear or get their address later are joined by JoinGroup, which
-// the owner calls periodically. Lives in the thread of its owner; closing it (or destroying it)
-// leaves the group.
+// joined, so its membership follows the interfaces (that come, come back or change address) at
+// each RefreshGroup, which the owner calls periodically. Lives in the thread of its owner;
+// closing it (or destroying it) leaves the group.
 class SharedUdpListener : public QObject
 {
     Q_OBJECT
@@ -28,9 +28,8 @@ public:
 
     // Binds and joins the group; true when bound (also when already open).
     bool Open();
-    // Joins the group on every multicast-capable interface with an IPv4 address that it is not
-    // in yet; an interface without an address cannot be joined before it gets one.
-    void JoinGroup();
+    // Brings the group membership up to date with the interfaces.
+    void RefreshGroup();
     void Close();
     bool IsOpen() const;
     UdpRouteTable::Ptr_t GetRoutes() const;
@@ -43,8 +42,7 @@ private:
     const QString m_sGroup;
     QUdpSocket* m_pSocket;
     UdpRouteTable::Ptr_t m_pRoutes;
-    // Indexes of the interfaces on which the socket is in the group.
-    QSet<int> m_JoinedInterfaces;
+    MulticastMembership m_Membership;
 };
 
 } // namespace VRN

@@ -4,12 +4,8 @@
 #include "devices/SocketTransfer.h"
 
 #include <QNetworkDatagram>
+#include <QTimer>
 #include <QUdpSocket>
-
-#ifdef Q_OS_LINUX
-#include <netinet/in.h>
-#include <sys/socket.h>
-#endif
 
 namespace VRN
 {
@@ -22,18 +18,42 @@ quint16 ToPort(const QVariant& value)
     return static_cast<quint16>(value.toUInt());
 }
 
+MulticastMembership::Messages_t MembershipMessages()
+{
+    return {UdpConnector::s_sSuccessfullyJoinedMulticastGroup, UdpConnector::s_sSuccessfullyJoinedMulticastGroup,
+            UdpConnector::s_sFailedToJoinMulticastGroup};
+}
+
 } // namespace
 
 UdpConnector::UdpConnector(const QString& sId)
     : Connector(QSharedPointer<ConnectorAttributes>::create(Attributes::Item::Protocol::sUdp), sId),
-      m_pListener(new QUdpSocket(this))
+      m_pListener(new QUdpSocket(this)),
+      m_Membership(*m_pListener, MembershipMessages()),
+      m_pMembershipTimer(new QTimer(this))
 {
     UdpConnector::BuildDefaultAttributes();
+    ConnectMembershipTimer();
 }
 
 UdpConnector::UdpConnector(const Connector::Ptr_t& pOther)
-    : Connector(pOther->GetAttributes()), m_pListener(new QUdpSocket(this))
+    : Connector(pOther->GetAttributes()),
+      m_pListener(new QUdpSocket(this)),
+      m_Membership(*m_pListener, MembershipMessages()),
+      m_pMembershipTimer(new QTimer(this))
 {
+    ConnectMembershipTimer();
+}
+
+void UdpConnector::ConnectMembershipTimer()
+{
+    m_pMembershipTimer->setInterval(s_nDefaultMembershipRefreshPeriod);
+    connect(m_pMembershipTimer, &QTimer::timeout, this, [this] { m_Membership.Refresh(); });
+}
+
+void UdpConnector::SetMembershipRefreshPeriod(int nMilliseconds)
+{
+    m_pMembershipTimer->setInterval(nMilliseconds);
 }
 
 UdpConnector::~UdpConnector()
@@ -97,69 +117,15 @@ bool UdpConnector::SetListener()
     {
         return true;
     }
-    ReceiveJoinedGroupsOnly(*m_pListener);
     const QHostAddress group = GetMulticastGroup();
     if (group.isNull())
     {
         Utils::LogDebug({s_sInvalidMulticastGroup, sGroup});
         return false;
     }
-    JoinMulticastGroup(*m_pListener, group);
+    m_Membership.Keep(group);
+    m_pMembershipTimer->start();
     return true;
-}
-
-void UdpConnector::JoinMulticastGroup(QUdpSocket& socket, const QHostAddress& group)
-{
-    for (const QNetworkInterface& networkInterface : GetMulticastInterfaces())
-    {
-        JoinMulticastGroup(socket, group, networkInterface);
-    }
-}
-
-bool UdpConnector::JoinMulticastGroup(QUdpSocket& socket, const QHostAddress& group,
-                                      const QNetworkInterface& networkInterface)
-{
-    if (socket.joinMulticastGroup(group, networkInterface))
-    {
-        Utils::LogDebug(
-            {s_sSuccessfullyJoinedMulticastGroup, networkInterface.humanReadableName(), group.toString()});
-        return true;
-    }
-    Utils::LogDebug({s_sFailedToJoinMulticastGroup, networkInterface.humanReadableName(), group.toString(),
-                     QString::number(socket.error())});
-    return false;
-}
-
-void UdpConnector::LeaveMulticastGroup(QUdpSocket& socket, const QHostAddress& group)
-{
-    for (const QNetworkInterface& networkInterface : GetMulticastInterfaces())
-    {
-        socket.leaveMulticastGroup(group, networkInterface);
-    }
-}
-
-QList<QNetworkInterface> UdpConnector::GetMulticastInterfaces()
-{
-    QList<QNetworkInterface> result;
-    const QList<QNetworkInterface> interfaces = Utils::GetNetworkInterfaces();
-    for (const QNetworkInterface& networkInterface : interfaces)
-    {
-        if (networkInterface.flags().testFlag(QNetworkInterface::CanMulticast))
-        {
-            result.append(networkInterface);
-        }
-    }
-    return result;
-}
-
-void UdpConnector::ReceiveJoinedGroupsOnly(QUdpSocket& socket)
-{
-#ifdef IP_MULTICAST_ALL
-    const int nOff = 0;
-    ::setsockopt(static_cast<int>(socket.socketDescriptor()), IPPROTO_IP, IP_MULTICAST_ALL, &nOff, sizeof(nOff));
-#else
-    Q_UNUSED(socket);
-#endif
 }
 
 void UdpConnector::UseSharedListener(const UdpRouteTable::Ptr_t& pRoutes, quint32 dwRouteKey)
@@ -167,13 +133,19 @@ void UdpConnector::UseSharedListener(const UdpRouteTable::Ptr_t& pRoutes, quint3
     DetachFromSharedListener();
     m_pSharedRoutes = pRoutes;
     m_dwRouteKey = dwRouteKey;
+    // Known from now on: while this connector is set up, its peer's datagrams reach no neighbour.
+    m_pSharedRoutes->Expect(DestinationAddress(), m_dwRouteKey);
+}
+
+QHostAddress UdpConnector::DestinationAddress() const
+{
+    const QString sDestinationIp = GetValue(Attributes::Item::sDestinationIp).toString();
+    return sDestinationIp.isEmpty() ? QHostAddress() : QHostAddress(sDestinationIp);
 }
 
 bool UdpConnector::AttachToSharedListener()
 {
-    const QString sDestinationIp = GetValue(Attributes::Item::sDestinationIp).toString();
-    const QHostAddress peer = sDestinationIp.isEmpty() ? QHostAddress() : QHostAddress(sDestinationIp);
-    m_fAttached = m_pSharedRoutes->Attach(this, peer, m_dwRouteKey);
+    m_fAttached = m_pSharedRoutes->Attach(this, DestinationAddress(), m_dwRouteKey);
     if (!m_fAttached)
     {
         Utils::LogWarning({s_sFailedToBoundUdpListener, QString(), GetValue(Attributes::Item::sListenIp).toString(),
@@ -202,12 +174,8 @@ void UdpConnector::OnSharedDatagram(const QNetworkDatagram& datagram)
 void UdpConnector::Close()
 {
     DetachFromSharedListener();
-    const QHostAddress group = GetMulticastGroup();
-    // Leaving needs a bound socket; an unbound one is in no group.
-    if (!group.isNull() && m_pListener->state() == QAbstractSocket::BoundState)
-    {
-        LeaveMulticastGroup(*m_pListener, group);
-    }
+    m_pMembershipTimer->stop();
+    m_Membership.Leave();
     SocketTransfer::Abort(*m_pListener);
     m_Received.clear();
 }

@@ -1,14 +1,15 @@
 #pragma once
 
 #include "devices/Connector.h"
+#include "devices/MulticastMembership.h"
 #include "devices/UdpRouteTable.h"
 #include "devices/UdpSender.h"
 
 #include <QHostAddress>
 #include <QNetworkDatagram>
-#include <QNetworkInterface>
 #include <QQueue>
 
+class QTimer;
 class QUdpSocket;
 
 namespace VRN
@@ -18,8 +19,9 @@ namespace VRN
 // possibly in a multicast group) hands out one accepted datagram per Read; Write sends one
 // datagram to "destinationIp":"destinationPort" out of every chosen interface, each through a
 // short-lived socket bound to that interface's address. Nothing can be sent while the
-// listener is unbound. Instead of binding a socket of its own, the listener can be a place in
-// the route table of a listener that several connectors share.
+// listener is unbound. The listener's group membership follows the interfaces (that come, come
+// back or change address) on a timer of its own. Instead of binding a socket of its own, the
+// listener can be a place in the route table of a listener that several connectors share.
 class UdpConnector : public Connector
 {
     Q_OBJECT
@@ -60,6 +62,8 @@ public:
 
     // Datagrams received and not yet read; beyond this the oldest are dropped.
     static constexpr qsizetype s_nMaxQueuedDatagrams = 4096;
+    // How often the listener's group membership is brought up to date with the interfaces.
+    static constexpr int s_nDefaultMembershipRefreshPeriod = 5000;
 
     explicit UdpConnector(const QString& sId);
     // Copies the other connector's settings; the new listener is unbound.
@@ -81,6 +85,8 @@ public:
     // multicast-capable interface. False when the bind fails or the group is not an address;
     // in the latter case the listener stays bound.
     bool SetListener();
+    // How often the listener's group membership follows the interfaces; tests shorten it.
+    void SetMembershipRefreshPeriod(int nMilliseconds);
 
     // From now on the listener is a place in that table of a shared listener, under the given
     // route key, instead of a socket of its own.
@@ -91,29 +97,20 @@ public:
     // Where Write sends, from the connector's values.
     UdpSender::Settings_t GetSenderSettings() const;
 
-    // Joins the group on every multicast-capable interface, each join logged; or leaves it.
-    static void JoinMulticastGroup(QUdpSocket& socket, const QHostAddress& group);
-    // Joins the group on one interface; the join is logged.
-    static bool JoinMulticastGroup(QUdpSocket& socket, const QHostAddress& group,
-                                   const QNetworkInterface& networkInterface);
-    static void LeaveMulticastGroup(QUdpSocket& socket, const QHostAddress& group);
-    // The multicast-capable interfaces among those the connectors send out of.
-    static QList<QNetworkInterface> GetMulticastInterfaces();
-    // A bound socket takes only datagrams of the groups it joined itself on the interface they
-    // arrive on, as on the target platform; by default Linux also hands a socket bound to any
-    // address the groups that other sockets of the host joined, which would hide a missing join.
-    static void ReceiveJoinedGroupsOnly(QUdpSocket& socket);
-
 private:
+    void ConnectMembershipTimer();
     void OnListenerReadyRead();
     // Queues one received datagram; true when the queue was empty before.
     bool Enqueue(QNetworkDatagram datagram);
+    QHostAddress DestinationAddress() const;
     bool AttachToSharedListener();
     void DetachFromSharedListener();
     QHostAddress GetMulticastGroup() const;
     bool IsAccepted(const QHostAddress& sender) const;
 
     QUdpSocket* m_pListener;
+    MulticastMembership m_Membership;
+    QTimer* m_pMembershipTimer;
     UdpRouteTable::Ptr_t m_pSharedRoutes;
     quint32 m_dwRouteKey = 0;
     bool m_fAttached = false;

@@ -29,6 +29,7 @@ void UdpRouteTable::SetOpen(bool fOpen)
     if (!fOpen)
     {
         m_ByAddress.clear();
+        m_ExpectedKeys.clear();
         m_AnySender.clear();
     }
 }
@@ -47,7 +48,18 @@ bool UdpRouteTable::Attach(UdpConnector* pConnector, const QHostAddress& peer, q
         return true;
     }
     m_ByAddress[peer.toIPv4Address()].append(route);
+    m_ExpectedKeys[peer.toIPv4Address()].insert(dwRouteKey);
     return true;
+}
+
+void UdpRouteTable::Expect(const QHostAddress& peer, quint32 dwRouteKey)
+{
+    const std::lock_guard<std::mutex> lock(m_Lock);
+    if (!m_fOpen || AcceptsAnySender(peer))
+    {
+        return;
+    }
+    m_ExpectedKeys[peer.toIPv4Address()].insert(dwRouteKey);
 }
 
 void UdpRouteTable::Detach(UdpConnector* pConnector)
@@ -87,14 +99,23 @@ void UdpRouteTable::Deliver(const QNetworkDatagram& datagram) const
     const auto it = m_ByAddress.constFind(dwSender);
     if (it != m_ByAddress.cend())
     {
-        DeliverAmong(it.value(), datagram);
+        DeliverAmong(it.value(), m_ExpectedKeys.value(dwSender), datagram);
     }
 }
 
-void UdpRouteTable::DeliverAmong(const Routes_t& routes, const QNetworkDatagram& datagram) const
+void UdpRouteTable::DeliverAmong(const Routes_t& routes, const QSet<quint32>& expected,
+                                 const QNetworkDatagram& datagram) const
 {
     quint32 dwKey = 0;
     const bool fHasKey = m_RouteKey && m_RouteKey(datagram.data(), dwKey);
+    if (fHasKey && !expected.contains(dwKey))
+    {
+        if (routes.size() == 1)
+        {
+            Post(routes.first().pConnector, datagram);
+        }
+        return;
+    }
     for (const Route_t& route : routes)
     {
         if (!fHasKey || route.dwKey == dwKey)

@@ -10,17 +10,10 @@
 namespace VRN
 {
 
-namespace
-{
-
-bool CanMulticast(const QNetworkInterface& networkInterface)
-{
-    return networkInterface.flags().testFlag(QNetworkInterface::CanMulticast);
-}
-
-} // namespace
-
-UdpScanner::UdpScanner(QObject* pParent) : Scanner(pParent), m_pSocket(new QUdpSocket(this))
+UdpScanner::UdpScanner(QObject* pParent)
+    : Scanner(pParent),
+      m_pSocket(new QUdpSocket(this)),
+      m_Membership(*m_pSocket, {QString(), s_sJoinedMulticastGroup, s_sFailedToJoinMulticastGroup})
 {
 }
 
@@ -55,30 +48,12 @@ void UdpScanner::SetListener(quint16 wPort, const QString& sMulticastGroup, cons
     const bool fBound = m_pSocket->bind(QHostAddress::AnyIPv4, wPort,
                                         QAbstractSocket::ShareAddress | QAbstractSocket::ReuseAddressHint);
     connect(m_pSocket, &QUdpSocket::readyRead, this, &UdpScanner::OnPendingDatagrams, Qt::UniqueConnection);
-    m_MulticastGroup = QHostAddress(sMulticastGroup);
     if (!fBound)
     {
         Utils::LogWarning({s_sFailedToBindListener, m_pSocket->errorString(), QString::number(wPort)});
         return;
     }
-    if (!m_MulticastGroup.isNull())
-    {
-        UdpConnector::ReceiveJoinedGroupsOnly(*m_pSocket);
-        JoinMulticastGroup();
-    }
-}
-
-void UdpScanner::JoinMulticastGroup()
-{
-    const QList<QNetworkInterface> interfaces = Utils::GetNetworkInterfaces();
-    for (const QNetworkInterface& networkInterface : interfaces)
-    {
-        if (CanMulticast(networkInterface) && !m_pSocket->joinMulticastGroup(m_MulticastGroup, networkInterface))
-        {
-            Utils::LogDebug({s_sFailedToJoinMulticastGroup, networkInterface.humanReadableName(),
-                             m_MulticastGroup.toString(), QString::number(m_pSocket->error())});
-        }
-    }
+    m_Membership.Keep(QHostAddress(sMulticastGroup));
 }
 
 void UdpScanner::SetProbePacket(const QString& sAddress, quint16 wPort, const QByteArray& data)
@@ -89,24 +64,17 @@ void UdpScanner::SetProbePacket(const QString& sAddress, quint16 wPort, const QB
 
 void UdpScanner::Scan()
 {
+    m_Membership.Refresh();
+    if (!m_Probe.isValid())
+    {
+        return;
+    }
     const QList<QNetworkInterface> interfaces = Utils::GetNetworkInterfaces();
     for (const QNetworkInterface& networkInterface : interfaces)
     {
-        // Joining again picks up interfaces that came up since the last tick; a join that
-        // fails because the interface is already a member is the normal case.
-        if (!m_MulticastGroup.isNull() && CanMulticast(networkInterface) &&
-            m_pSocket->state() == QAbstractSocket::BoundState &&
-            m_pSocket->joinMulticastGroup(m_MulticastGroup, networkInterface))
-        {
-            Utils::LogDebug(
-                {s_sJoinedMulticastGroup, networkInterface.humanReadableName(), m_MulticastGroup.toString()});
-        }
-        if (m_Probe.isValid())
-        {
-            m_Probe.setSender(Utils::GetLocalIpAddress(networkInterface), 0);
-            m_Probe.setInterfaceIndex(static_cast<uint>(networkInterface.index()));
-            m_pSocket->writeDatagram(m_Probe);
-        }
+        m_Probe.setSender(Utils::GetLocalIpAddress(networkInterface), 0);
+        m_Probe.setInterfaceIndex(static_cast<uint>(networkInterface.index()));
+        m_pSocket->writeDatagram(m_Probe);
     }
 }
 
@@ -139,18 +107,7 @@ void UdpScanner::ReportFind(const QNetworkDatagram& datagram)
 
 void UdpScanner::CloseSocket()
 {
-    // Leaving needs a bound socket; an unbound one is in no group.
-    if (!m_MulticastGroup.isNull() && m_pSocket->state() == QAbstractSocket::BoundState)
-    {
-        const QList<QNetworkInterface> interfaces = Utils::GetNetworkInterfaces();
-        for (const QNetworkInterface& networkInterface : interfaces)
-        {
-            if (CanMulticast(networkInterface))
-            {
-                m_pSocket->leaveMulticastGroup(m_MulticastGroup, networkInterface);
-            }
-        }
-    }
+    m_Membership.Leave();
     SocketTransfer::Abort(*m_pSocket);
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "devices/MulticastMembership.h"
 #include "devices/Scanner.h"
 
 #include <QHostAddress>
@@ -12,7 +13,8 @@ namespace VRN
 
 // Finds network peers by UDP: one listener on a fixed port, possibly in a multicast group,
 // reports every datagram that passes the prefix filter as a new UdpConnector addressed to its
-// sender ("address::port"); on every tick an optional probe goes out of every interface.
+// sender ("address::port"); on every tick the group membership follows the interfaces, and an
+// optional probe goes out of every interface.
 class UdpScanner : public Scanner
 {
     Q_OBJECT
@@ -42,12 +44,11 @@ public Q_SLOTS:
     void CloseSocket();
 
 private:
-    void JoinMulticastGroup();
     void ReportFind(const QNetworkDatagram& datagram);
 
     QUdpSocket* m_pSocket;
     quint16 m_wPort = 0;
-    QHostAddress m_MulticastGroup;
+    MulticastMembership m_Membership;
     QByteArray m_Prefix;
     QNetworkDatagram m_Probe;
 };

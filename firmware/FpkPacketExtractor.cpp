@@ -110,6 +110,11 @@ PacketExtractor::ReadResult_e FpkPacketExtractor::ReadOpenEntry(QuaZip& zip, con
     int64_t llRead = 0;
     while (llRead < llSize)
     {
+        if (Utils::GetAboutToQuitFlag())
+        {
+            Utils::LogDebug({s_sStoppedByQuit, sName});
+            return ReadResult_e::Refused;
+        }
         const int64_t llChunk = qMin(s_llReadChunkSize, llSize - llRead);
         const int64_t llGot = file.read(bytes.data() + llRead, llChunk);
         if (llGot <= 0)

@@ -14,6 +14,8 @@ namespace VRN
 // whole entry into memory. Entry names are matched without regard to letter case. The archive is
 // untrusted: sizes are capped before anything is allocated, entries are read in bounded chunks,
 // and an entry counts as read only when it gave exactly its declared size and passed its CRC.
+// Once the program has begun to quit, a read stops at its next chunk: large images do not hold up
+// the end of the program.
 class FpkPacketExtractor : public UrlPacketExtractor
 {
     Q_OBJECT
@@ -33,6 +35,7 @@ public:
     static inline const QString s_sFailedToRead = QStringLiteral("Failed to read the file ");
     static inline const QString s_sFileTooLarge = QStringLiteral("File too large ");
     static inline const QString s_sIntegrityCheckFailed = QStringLiteral("Integrity check failed for the file ");
+    static inline const QString s_sStoppedByQuit = QStringLiteral("Quitting: stopped reading the file ");
 
     explicit FpkPacketExtractor(const PacketExtractorAttributes::Ptr_t& pAttributes);
     ~FpkPacketExtractor() override;

@@ -36,9 +36,10 @@ void LocalFwPacketController::StopScanner()
     m_pScanner->Stop();
 }
 
-PacketExtractor::Ptr_t LocalFwPacketController::CreateFileExtractor(const QString& sPath) const
+PacketExtractor::Ptr_t LocalFwPacketController::CreateFileExtractor(const QString& sAbsolutePath,
+                                                                   const QDateTime& modified) const
 {
-    return m_pScanner->CreateFileExtractor(QFileInfo(sPath));
+    return m_pScanner->CreateFileExtractor(sAbsolutePath, modified);
 }
 
 void LocalFwPacketController::Refresh()

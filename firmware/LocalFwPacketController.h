@@ -22,7 +22,7 @@ public:
     void Refresh() override;
 
 protected:
-    PacketExtractor::Ptr_t CreateFileExtractor(const QString& sPath) const override;
+    PacketExtractor::Ptr_t CreateFileExtractor(const QString& sAbsolutePath, const QDateTime& modified) const override;
 
 private:
     QSharedPointer<LocalFpkScanner> m_pScanner;

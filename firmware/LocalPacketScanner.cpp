@@ -47,9 +47,14 @@ void LocalPacketScanner::Scan()
 
 PacketExtractor::Ptr_t LocalPacketScanner::CreateFileExtractor(const QFileInfo& file)
 {
-    const PacketExtractor::Ptr_t pExtractor = CreatePacketExtractor(UrlPacketExtractor::FormExtractorId(file));
-    pExtractor->SetValues(
-        {AttributeItem::ItemView_t(PacketExtractorAttributes::Item::sUrl, file.absoluteFilePath())});
+    return CreateFileExtractor(file.absoluteFilePath(), file.lastModified());
+}
+
+PacketExtractor::Ptr_t LocalPacketScanner::CreateFileExtractor(const QString& sAbsolutePath, const QDateTime& modified)
+{
+    const PacketExtractor::Ptr_t pExtractor =
+        CreatePacketExtractor(UrlPacketExtractor::FormExtractorId(sAbsolutePath, modified));
+    pExtractor->SetValues({AttributeItem::ItemView_t(PacketExtractorAttributes::Item::sUrl, sAbsolutePath)});
     return pExtractor;
 }
 

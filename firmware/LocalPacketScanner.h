@@ -23,6 +23,8 @@ public:
     void Scan() override;
     // The extractor of one file, as a scan offers it.
     PacketExtractor::Ptr_t CreateFileExtractor(const QFileInfo& file);
+    // The extractor of the file at the absolute path as it was at that modification time.
+    PacketExtractor::Ptr_t CreateFileExtractor(const QString& sAbsolutePath, const QDateTime& modified);
 
 private:
     QDir m_Directory;

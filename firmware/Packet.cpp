@@ -173,6 +173,11 @@ QString Packet::GetVersion() const
     return m_pAttributes->GetValue(Item::sVersion).toString();
 }
 
+PacketExtractor::Ptr_t Packet::GetPacketExtractor() const
+{
+    return m_pPacketExtractor;
+}
+
 void Packet::SetPacketExtractor(const PacketExtractor::Ptr_t& pPacketExtractor)
 {
     m_pPacketExtractor = pPacketExtractor;

@@ -111,8 +111,9 @@ public:
     QVariant GetPacketExtractorValue(const QString& sName) const;
     PacketExtractorAttributes::Ptr_t GetPacketExtractorAttributes() const;
     QString GetPacketExtractorId() const;
-    // The package read through one extractor now stands for a copy of its file, byte for byte:
-    // the images already read are kept, the file behind the package is the copy's.
+    PacketExtractor::Ptr_t GetPacketExtractor() const;
+    // The package read through one extractor now stands for the same bytes in another file (its
+    // file renamed): the images already read are kept, the file behind the package is the other.
     void SetPacketExtractor(const PacketExtractor::Ptr_t& pPacketExtractor);
 
     Binaries_t GetApplicationBinaries();

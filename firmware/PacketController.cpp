@@ -5,6 +5,7 @@
 #include "firmware/PacketExtractorAttributes.h"
 
 #include <QCoreApplication>
+#include <QFileInfo>
 #include <QtConcurrent/QtConcurrentRun>
 
 namespace VRN
@@ -118,8 +119,10 @@ PacketController::MapLock_t PacketController::GetPacketMapLock() const
 
 PacketController::FileCheck_t PacketController::CheckPacketFile(const QString& sPath) const
 {
-    const Packet::Ptr_t pPacket = NewPacket(CreateFileExtractor(sPath));
+    const QFileInfo file(sPath);
     FileCheck_t check;
+    check.modified = file.lastModified();
+    const Packet::Ptr_t pPacket = NewPacket(CreateFileExtractor(file.absoluteFilePath(), check.modified));
     check.sOwnFamily = pPacket->GetFamily();
     const bool bValid = pPacket->Init();
     const PacketAttributes::Ptr_t pAttributes = pPacket->GetAttributes();
@@ -134,6 +137,7 @@ PacketController::FileCheck_t PacketController::CheckPacketFile(const QString& s
     {
         check.result = FileCheck_e::Valid;
         pPacket->moveToThread(thread());
+        pPacket->GetPacketExtractor()->moveToThread(thread());
         check.pPacket = pPacket;
     }
     else if (!check.sFamily.isEmpty())
@@ -143,20 +147,34 @@ PacketController::FileCheck_t PacketController::CheckPacketFile(const QString& s
     return check;
 }
 
-void PacketController::AddCheckedPacket(const Packet::Ptr_t& pPacket, const QString& sPath)
+void PacketController::MoveCheckedPacket(const FileCheck_t& check, const QString& sPath) const
 {
+    const PacketExtractor::Ptr_t pPacketExtractor =
+        CreateFileExtractor(QFileInfo(sPath).absoluteFilePath(), check.modified);
+    pPacketExtractor->moveToThread(thread());
+    check.pPacket->SetPacketExtractor(pPacketExtractor);
+}
+
+bool PacketController::AddCheckedPacket(const Packet::Ptr_t& pPacket)
+{
+    const PacketExtractor::Ptr_t pPacketExtractor = pPacket->GetPacketExtractor();
     if (Utils::GetAboutToQuitFlag())
     {
-        Utils::LogDebug({s_sAbortingCreation, sPath});
-        return;
+        Utils::LogDebug({s_sAbortingCreation, pPacketExtractor->GetId()});
+        return false;
     }
-    const PacketExtractor::Ptr_t pPacketExtractor = CreateFileExtractor(sPath);
-    pPacket->SetPacketExtractor(pPacketExtractor);
+    // A later import under the same name may have put its own file there meanwhile.
+    if (!pPacketExtractor->IsConnected())
+    {
+        Utils::LogDebug({s_sReplacedBeforeListing, pPacketExtractor->GetId()});
+        return false;
+    }
     {
         const Lock_t lock(m_MapMutex);
         m_pPacketExtractors->insert(pPacketExtractor->GetId(), pPacketExtractor);
     }
     OnPacketInitialized(pPacket);
+    return true;
 }
 
 Packet::Ptr_t PacketController::FindPacket(const QString& sPacketId) const

@@ -6,6 +6,7 @@
 #include "firmware/PacketExtractor.h"
 
 #include <QByteArray>
+#include <QDateTime>
 #include <QDir>
 #include <QMap>
 #include <QObject>
@@ -56,6 +57,9 @@ public:
         QString sOwnFamily;
         // The package read from a valid file, already handed to the controller's thread.
         Packet::Ptr_t pPacket;
+        // The file's modification time as its examination began: with its path, what the package
+        // stands for.
+        QDateTime modified;
     };
 
     static inline const QString s_sAbortingCreation = QStringLiteral("Aborting the creation of new packet");
@@ -65,6 +69,7 @@ public:
     static inline const QString s_sAlreadyExists = QStringLiteral("Packet already exist");
     static inline const QString s_sPacketAdded = QStringLiteral("New packet added");
     static inline const QString s_sPacketRemoved = QStringLiteral("Known packet removed");
+    static inline const QString s_sReplacedBeforeListing = QStringLiteral("Packet file replaced before listing");
     static inline const QString s_sUnknownPacket =
         QStringLiteral("Returning default attributes map for unknown packet id");
 
@@ -81,13 +86,18 @@ public:
     virtual void Refresh() = 0;
 
     // Examines a package file as the folder's own files are examined, but on the calling thread
-    // and without listing it: whether it may be imported. Safe to call from any thread.
+    // and without listing it: whether it may be imported. The package stands for the file as it
+    // was when its examination began. Safe to call from any thread.
     FileCheck_t CheckPacketFile(const QString& sPath) const;
-    // Lists a package that CheckPacketFile read, whose file has since been copied unchanged to
-    // sPath in the controller's folder, without examining the copy again: the folder's scans know
-    // the copy as examined. A package whose id is listed already stays as it was. On the
-    // controller's thread.
-    void AddCheckedPacket(const Packet::Ptr_t& pPacket, const QString& sPath);
+    // The package that CheckPacketFile read now stands for its file renamed to sPath in the
+    // controller's folder: the path changes, the modification time stays. Before the package is
+    // handed on; safe to call from any thread.
+    void MoveCheckedPacket(const FileCheck_t& check, const QString& sPath) const;
+    // Lists a package that CheckPacketFile read without examining its file again: the folder's
+    // scans know the file as examined. False, and nothing listed, when the file has been replaced
+    // or removed since it was examined, or quitting has begun. A package whose id is listed
+    // already stays as it was (true). On the controller's thread.
+    bool AddCheckedPacket(const Packet::Ptr_t& pPacket);
 
     // Queries: each answers a copy, and an empty value for an unknown package id.
     QString GetVersion(const QString& sPacketId) const;
@@ -116,8 +126,10 @@ public Q_SLOTS:
     virtual void CreatePacket(VRN::PacketExtractor::Ptr_t pPacketExtractor) = 0;
 
 protected:
-    // The extractor of a file outside the folder, as the controller's scanner would make it.
-    virtual PacketExtractor::Ptr_t CreateFileExtractor(const QString& sPath) const = 0;
+    // The extractor of the file at the absolute path as it was at that modification time, as the
+    // controller's scanner would make it.
+    virtual PacketExtractor::Ptr_t CreateFileExtractor(const QString& sAbsolutePath,
+                                                       const QDateTime& modified) const = 0;
     // The family's package on the extractor, not yet examined.
     virtual Packet::Ptr_t NewPacket(const PacketExtractor::Ptr_t& pPacketExtractor) const = 0;
 

@@ -15,7 +15,12 @@ UrlPacketExtractor::~UrlPacketExtractor() = default;
 
 QString UrlPacketExtractor::FormExtractorId(const QFileInfo& fileInfo)
 {
-    return Utils::QConcat(fileInfo.absoluteFilePath(), Attributes::sWordSeparator, fileInfo.lastModified());
+    return FormExtractorId(fileInfo.absoluteFilePath(), fileInfo.lastModified());
+}
+
+QString UrlPacketExtractor::FormExtractorId(const QString& sAbsolutePath, const QDateTime& modified)
+{
+    return Utils::QConcat(sAbsolutePath, Attributes::sWordSeparator, modified);
 }
 
 bool UrlPacketExtractor::IsConnected()

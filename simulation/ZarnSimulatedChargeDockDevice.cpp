@@ -194,6 +194,9 @@ SimulatedChargeDockDevice::SimulatedChargeDockDevice(const QString& sId, const Q
                                                      const TransactionCounter::Ptr_t& pTransactionCounter)
     : VRN::SimulatedChargeDockDevice(Attributes::Item::Family::sZarnSimulatedChargeDock, sId),
       m_pTransactionCounter(pTransactionCounter ? pTransactionCounter : TransactionCounter::Ptr_t::create()),
+      m_dwFrameDockId(HasSetting(settings, Attributes::Settings::sFrameDockId)
+                          ? settings.value(Attributes::Settings::sFrameDockId).toUInt()
+                          : GetDockId()),
       m_pDiscoveryConnector(QSharedPointer<UdpConnector>::create(sId + s_sDiscoverySuffix)),
       m_pHeartbeatConnector(QSharedPointer<UdpConnector>::create(sId + s_sHeartbeatSuffix)),
       m_pHeartbeatTimer(new QTimer(this)), m_pDiscoveryTimer(new QTimer(this))
@@ -407,10 +410,10 @@ QByteArray SimulatedChargeDockDevice::BuildDiscoveryPacket() const
 
 QByteArray SimulatedChargeDockDevice::BuildHeartbeatFramePacket() const
 {
-    // The frames carry the dock's own id, so docks that share an address stay apart.
+    // Frames that carry the dock's own id let docks that share an address stay apart.
     const DeviceHeartbeat_t heartbeat = GetDeviceHeartbeat();
     const auto wLinkId = static_cast<quint16>(GetValue(Item::sLinkId).toUInt());
-    return ChargeDockPacketBuilder::BuildHeartbeatFramePacket(&heartbeat, GetDockId(), m_pTransactionCounter->Next(),
+    return ChargeDockPacketBuilder::BuildHeartbeatFramePacket(&heartbeat, m_dwFrameDockId, m_pTransactionCounter->Next(),
                                                               wLinkId);
 }
 
@@ -418,7 +421,7 @@ QByteArray SimulatedChargeDockDevice::BuildBayHeartbeatFramePacket(quint8 byBay)
 {
     const BayHeartbeat_t heartbeat = GetBayHeartbeat(byBay);
     const auto wLinkId = static_cast<quint16>(GetValue(Item::sLinkId).toUInt());
-    return ChargeDockPacketBuilder::BuildBayHeartbeatFramePacket(&heartbeat, GetDockId(), m_pTransactionCounter->Next(),
+    return ChargeDockPacketBuilder::BuildBayHeartbeatFramePacket(&heartbeat, m_dwFrameDockId, m_pTransactionCounter->Next(),
                                                                  wLinkId);
 }
 

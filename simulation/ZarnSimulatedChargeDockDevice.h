@@ -42,6 +42,10 @@ public:
             static inline const QString sNetworkInterface = QStringLiteral("networkInterface");
             // Send from this address of the computer (a dock with an address of its own).
             static inline const QString sSenderIp = QStringLiteral("senderIp");
+            // The value written into the dock-id field of its frames, a decimal unsigned 32-bit
+            // number: the dock's own id unless given (a dock may write another value there, such
+            // as 1; its discovery always carries its own id).
+            static inline const QString sFrameDockId = QStringLiteral("frameDockId");
         };
     };
 
@@ -89,6 +93,7 @@ private:
     quint32 GetDockId() const;
 
     const TransactionCounter::Ptr_t m_pTransactionCounter;
+    const quint32 m_dwFrameDockId;
 
     QSharedPointer<UdpConnector> m_pDiscoveryConnector;
     QSharedPointer<UdpConnector> m_pHeartbeatConnector;

@@ -230,9 +230,11 @@ void FamilyStore::ImportPackets(const QStringList& urlStrings)
     }
     SetImportsUnderWay(m_nImportsUnderWay + 1);
     const PacketImport import(m_pPacketController, m_Directory.path());
+    // Each import keeps its own report, read and written on this thread only.
+    const auto pReport = QSharedPointer<ImportReport_t>::create();
     // The store is only the receiver of what the task posts: a posted call dies with the store,
     // and the store waits for the task before it goes.
-    [[maybe_unused]] const auto future = QtConcurrent::run(&m_ImportPool, [this, import, urlStrings] {
+    [[maybe_unused]] const auto future = QtConcurrent::run(&m_ImportPool, [this, import, urlStrings, pReport] {
         QVariantList refusals;
         bool bFolderChanged = false;
         for (const QString& sUrl : urlStrings)
@@ -249,51 +251,66 @@ void FamilyStore::ImportPackets(const QStringList& urlStrings)
                                             {ImportRefusal::sReason, outcome.sRefusal}});
                 continue;
             }
-            QMetaObject::invokeMethod(this, [this, outcome] { OnPacketCopied(outcome); }, Qt::QueuedConnection);
+            // Neither taken nor refused: stopped by quitting.
+            if (outcome.pPacket.isNull())
+            {
+                continue;
+            }
+            QMetaObject::invokeMethod(
+                this, [this, pReport, outcome] { OnPacketCopied(*pReport, outcome); }, Qt::QueuedConnection);
         }
         QMetaObject::invokeMethod(
-            this, [this, refusals, bFolderChanged] { OnImportFinished(refusals, bFolderChanged); },
+            this, [this, pReport, refusals, bFolderChanged] { OnImportFinished(*pReport, refusals, bFolderChanged); },
             Qt::QueuedConnection);
     });
 }
 
-void FamilyStore::OnPacketCopied(const PacketImport::Outcome_t& outcome)
+void FamilyStore::OnPacketCopied(ImportReport_t& report, const PacketImport::Outcome_t& outcome)
 {
-    m_pPacketController->AddCheckedPacket(outcome.pPacket, outcome.sTarget);
-    const QString sVersion = outcome.pPacket->GetVersion();
-    if (m_sNewestImported.isEmpty() || IsNewerVersion(sVersion, m_sNewestImportedVersion))
+    if (!m_pPacketController->AddCheckedPacket(outcome.pPacket))
     {
-        m_sNewestImported = outcome.pPacket->GetId();
-        m_sNewestImportedVersion = sVersion;
+        return;
+    }
+    const QString sVersion = outcome.pPacket->GetVersion();
+    if (report.sNewest.isEmpty() || IsNewerVersion(sVersion, report.sNewestVersion))
+    {
+        report.sNewest = outcome.pPacket->GetId();
+        report.sNewestVersion = sVersion;
     }
 }
 
-void FamilyStore::OnImportFinished(const QVariantList& refusals, bool bFolderChanged)
+void FamilyStore::OnImportFinished(const ImportReport_t& report, const QVariantList& refusals, bool bFolderChanged)
 {
     // The copies are listed already: the scan only drops what has gone meanwhile.
     if (bFolderChanged)
     {
         m_pPacketController->Refresh();
     }
-    const QString sNewest = m_sNewestImported;
-    m_sNewestImported.clear();
-    m_sNewestImportedVersion.clear();
     // A package listed before under the same id has its row; a new one's row comes with
     // PacketAdded, which is still on its way.
-    m_sImportedToReport.clear();
-    if (!sNewest.isEmpty() && m_pFwModel->indexOf(Store::s_szModelUuid, sNewest) >= 0)
+    if (!report.sNewest.isEmpty())
     {
-        Q_EMIT packetImported(sNewest);
-    }
-    else
-    {
-        m_sImportedToReport = sNewest;
+        if (m_pFwModel->indexOf(Store::s_szModelUuid, report.sNewest) >= 0)
+        {
+            ReportImported(report.sNewest);
+        }
+        else
+        {
+            m_ImportedToReport.append(report.sNewest);
+        }
     }
     SetImportsUnderWay(m_nImportsUnderWay - 1);
     if (!refusals.isEmpty())
     {
         Q_EMIT importFailed(refusals);
     }
+}
+
+void FamilyStore::ReportImported(const QString& sPacketId)
+{
+    // Kept by the store, so the user's import makes it the choice also on a page made later.
+    RequestSetConfig(DeviceStoreItem::s_szSelectedFirmwareVersion, sPacketId);
+    Q_EMIT packetImported(sPacketId);
 }
 
 void FamilyStore::SetImportsUnderWay(int nImports)
@@ -360,10 +377,10 @@ void FamilyStore::OnFirmwarePacketAdded(const QString& szUuid)
     row.insert(Store::s_szModelUuid, szUuid);
     // A package id that already has a row keeps it: the model refuses the duplicate.
     m_pFwModel->append(row);
-    if (!m_sImportedToReport.isEmpty() && szUuid == m_sImportedToReport)
+    const qsizetype nReports = m_ImportedToReport.removeAll(szUuid);
+    for (qsizetype i = 0; i < nReports; ++i)
     {
-        m_sImportedToReport.clear();
-        Q_EMIT packetImported(szUuid);
+        ReportImported(szUuid);
     }
 }
 

@@ -85,7 +85,8 @@ public Q_SLOTS:
     // Copies each local file of the list that is a valid package of the family into the firmware
     // folder under its own name, making the folder when it has gone; the others are named in one
     // importFailed. The files are read and copied off this thread, one import after another;
-    // each package is listed as soon as its file is in.
+    // each package is listed as soon as its file is in. The newest package an import took
+    // becomes the family's chosen version.
     void ImportPackets(const QStringList& urlStrings);
     // Removes the package's file from the firmware folder.
     void DeletePacket(const QString& szPacketId);
@@ -96,7 +97,7 @@ Q_SIGNALS:
     void updatingChanged();
     void importingChanged();
     // The newest of the packages that one ImportPackets took, listed under this id: once per
-    // import that took a package, after its row is in fwModel.
+    // import that took a package, after its row is in fwModel and it has become the chosen version.
     void packetImported(const QString& sPacketId);
     // The files of one import that were not taken: each a map with the file's path under
     // "fileName" and why under "reason".
@@ -143,10 +144,20 @@ private:
     // Puts the reason where the page shows it: in the device's update messages, or, for a device
     // that has already left, in its row while the row is still there.
     void ShowUpdateRefusal(const QString& sDeviceId, const Device::Ptr_t& pDevice, const QString& sReason);
-    // On this thread, for one file an import took: its package is listed.
-    void OnPacketCopied(const PacketImport::Outcome_t& outcome);
+    // The newest package of one import that is listed, with its version.
+    struct ImportReport_t
+    {
+        QString sNewest;
+        QString sNewestVersion;
+    };
+
+    // On this thread, for one file an import took: its package is listed, unless its file was
+    // replaced meanwhile.
+    void OnPacketCopied(ImportReport_t& report, const PacketImport::Outcome_t& outcome);
     // On this thread, once an import has gone through every file.
-    void OnImportFinished(const QVariantList& refusals, bool bFolderChanged);
+    void OnImportFinished(const ImportReport_t& report, const QVariantList& refusals, bool bFolderChanged);
+    // The package becomes the chosen version, and the page hears of it.
+    void ReportImported(const QString& sPacketId);
     void SetImportsUnderWay(int nImports);
 
     const QString m_szStoreId;
@@ -157,11 +168,8 @@ private:
     QSListModel* m_pFwModel;
     QDir m_Directory;
     int m_nImportsUnderWay = 0;
-    // The newest package the running import has taken so far, and its version.
-    QString m_sNewestImported;
-    QString m_sNewestImportedVersion;
-    // The package to report as imported once its row is in.
-    QString m_sImportedToReport;
+    // The packages to report as imported once their rows are in, one entry per import.
+    QStringList m_ImportedToReport;
     // Imports run here one after another; it goes first when the store does, waiting for the one
     // under way.
     QThreadPool m_ImportPool;

@@ -1,13 +1,16 @@
 #include "stores/PacketImport.h"
 
 #include "core/RegularFile.h"
+#include "core/Utils.h"
 
 #include <QDebug>
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
+#include <QScopeGuard>
 #include <QUrl>
+
+#include <filesystem>
+#include <system_error>
 
 namespace VRN
 {
@@ -36,6 +39,11 @@ bool WriteAll(QIODevice& target, const QByteArray& bytes)
     return true;
 }
 
+std::filesystem::path LocalPath(const QString& sPath)
+{
+    return std::filesystem::path(QFile::encodeName(sPath).toStdString());
+}
+
 } // namespace
 
 PacketImport::PacketImport(const PacketController::Ptr_t& pPacketController, const QString& sFolder)
@@ -60,41 +68,156 @@ PacketImport::Outcome_t PacketImport::Import(const QString& sUrl) const
         outcome.sRefusal = Refusal::sMissing;
         return outcome;
     }
-    // Examined before anything is copied: a file the family cannot list would lie in the folder
-    // unseen, out of the user's reach.
-    const PacketController::FileCheck_t check = m_pPacketController->CheckPacketFile(sSource);
-    if (check.pPacket.isNull())
-    {
-        outcome.sRefusal = Refuse(check);
-        return outcome;
-    }
     const QString sTarget = QStringLiteral("%1/%2").arg(m_sFolder, QFileInfo(sSource).fileName());
     // A package chosen from the folder itself is already in place.
-    if (!IsSameFile(sSource, sTarget))
+    if (IsSameFile(sSource, sTarget))
     {
-        const QString sCopyFailure = CopyOver(sSource, sTarget);
-        if (!sCopyFailure.isEmpty())
-        {
-            qWarning() << s_szCopyFailed << sSource << s_szCopyTo << sTarget;
-            outcome.sRefusal = Refusal::sNotCopied.arg(sCopyFailure);
-            return outcome;
-        }
-        outcome.bCopied = true;
+        ExamineInPlace(sTarget, outcome);
+        return outcome;
     }
-    outcome.pPacket = check.pPacket;
-    outcome.sTarget = sTarget;
+    CopyIn(sSource, sTarget, outcome);
     return outcome;
 }
 
-QString PacketImport::Refuse(const PacketController::FileCheck_t& check) const
+void PacketImport::ExamineInPlace(const QString& sTarget, Outcome_t& outcome) const
+{
+    const PacketController::FileCheck_t check = m_pPacketController->CheckPacketFile(sTarget);
+    if (Utils::GetAboutToQuitFlag())
+    {
+        return;
+    }
+    outcome.sRefusal = Refuse(check);
+    outcome.pPacket = check.pPacket;
+}
+
+void PacketImport::CopyIn(const QString& sSource, const QString& sTarget, Outcome_t& outcome) const
+{
+    QFile source(sSource);
+    const QString sOpenFailure = RegularFile::OpenForReading(source);
+    if (!sOpenFailure.isEmpty())
+    {
+        RefuseCopy(sSource, sTarget, sOpenFailure, outcome);
+        return;
+    }
+    // The folder may have been removed while the program runs (a user tidying up, a synced
+    // folder): it is made again, and the folder scan goes on from there.
+    QDir().mkpath(m_sFolder);
+    QFile copy(QDir(m_sFolder).filePath(s_sCopyPrefix + Utils::GenerateUuid() + s_sCopySuffix));
+    if (!copy.open(QIODevice::WriteOnly | QIODevice::NewOnly))
+    {
+        RefuseCopy(sSource, sTarget, copy.errorString(), outcome);
+        return;
+    }
+    // Whatever does not end renamed into place goes: a refused file, a failed copy, a quit.
+    auto removeCopy = qScopeGuard([&copy] { copy.remove(); });
+    const QString sCopyFailure = CopyInto(source, copy, sTarget);
+    if (Utils::GetAboutToQuitFlag())
+    {
+        return;
+    }
+    if (!sCopyFailure.isEmpty())
+    {
+        RefuseCopy(sSource, sTarget, sCopyFailure, outcome);
+        return;
+    }
+    if (TakeCopy(copy.fileName(), sSource, sTarget, outcome))
+    {
+        removeCopy.dismiss();
+    }
+}
+
+bool PacketImport::TakeCopy(const QString& sCopy, const QString& sSource, const QString& sTarget,
+                            Outcome_t& outcome) const
+{
+    // The copy is what is examined and what is listed: what the source holds meanwhile does not
+    // matter any more.
+    const PacketController::FileCheck_t check = m_pPacketController->CheckPacketFile(sCopy);
+    if (Utils::GetAboutToQuitFlag())
+    {
+        return false;
+    }
+    outcome.sRefusal = Refuse(check);
+    if (!outcome.sRefusal.isEmpty())
+    {
+        return false;
+    }
+    const QString sRenameFailure = RenameOver(sCopy, sTarget);
+    if (!sRenameFailure.isEmpty())
+    {
+        RefuseCopy(sSource, sTarget, sRenameFailure, outcome);
+        return false;
+    }
+    m_pPacketController->MoveCheckedPacket(check, sTarget);
+    outcome.pPacket = check.pPacket;
+    outcome.bCopied = true;
+    return true;
+}
+
+QString PacketImport::CopyInto(QFile& source, QFile& copy, const QString& sTarget)
+{
+    while (!source.atEnd())
+    {
+        if (Utils::GetAboutToQuitFlag())
+        {
+            return {};
+        }
+        const QByteArray chunk = source.read(s_qwCopyChunk);
+        if (chunk.isEmpty() || !WriteAll(copy, chunk))
+        {
+            return chunk.isEmpty() ? source.errorString() : copy.errorString();
+        }
+    }
+    // Flushed first: a failed flush inside close() would go unnoticed.
+    if (!copy.flush())
+    {
+        return copy.errorString();
+    }
+    SetApartFrom(copy, sTarget);
+    copy.close();
+    return copy.error() == QFileDevice::NoError ? QString() : copy.errorString();
+}
+
+void PacketImport::SetApartFrom(QFile& copy, const QString& sTarget)
+{
+    // A package file is known by its path and modification time: a file replaced within one
+    // tick of the clock would still pass for the one it replaced.
+    const QDateTime replaced = QFileInfo(sTarget).lastModified();
+    if (replaced.isValid() && copy.fileTime(QFileDevice::FileModificationTime) == replaced)
+    {
+        copy.setFileTime(replaced.addMSecs(1), QFileDevice::FileModificationTime);
+    }
+}
+
+QString PacketImport::RenameOver(const QString& sCopy, const QString& sTarget)
+{
+    std::error_code error;
+    std::filesystem::rename(LocalPath(sCopy), LocalPath(sTarget), error);
+    return error ? QString::fromLocal8Bit(error.message().c_str()) : QString();
+}
+
+void PacketImport::RefuseCopy(const QString& sSource, const QString& sTarget, const QString& sFailure,
+                              Outcome_t& outcome) const
+{
+    // Not a regular file: nothing a package could be read from.
+    if (sFailure == RegularFile::s_sNotRegularMsg)
+    {
+        outcome.sRefusal = Refusal::sNotAPackage;
+        return;
+    }
+    qWarning() << s_szCopyFailed << sSource << s_szCopyTo << sTarget;
+    outcome.sRefusal = Refusal::sNotCopied.arg(sFailure);
+}
+
+QString PacketImport::Refuse(const PacketController::FileCheck_t& check)
 {
     switch (check.result)
     {
+    case PacketController::FileCheck_e::Valid:
+        return {};
     case PacketController::FileCheck_e::OtherFamily:
         return Refusal::sOtherFamily.arg(check.sFamily, check.sOwnFamily);
     case PacketController::FileCheck_e::Invalid:
         return Refusal::sInvalid;
-    case PacketController::FileCheck_e::Valid:
     case PacketController::FileCheck_e::NotAPackage:
         break;
     }
@@ -105,40 +228,6 @@ bool PacketImport::IsSameFile(const QString& sSource, const QString& sTarget)
 {
     const QFileInfo target(sTarget);
     return target.exists() && target.canonicalFilePath() == QFileInfo(sSource).canonicalFilePath();
-}
-
-QString PacketImport::CopyOver(const QString& sSource, const QString& sTarget) const
-{
-    QFile source(sSource);
-    const QString sRefusal = RegularFile::OpenForReading(source);
-    if (!sRefusal.isEmpty())
-    {
-        return sRefusal;
-    }
-    // The folder may have been removed while the program runs (a user tidying up, a synced
-    // folder): it is made again, and the folder scan goes on from there.
-    QDir().mkpath(m_sFolder);
-    QSaveFile target(sTarget);
-    if (!target.open(QIODevice::WriteOnly))
-    {
-        return target.errorString();
-    }
-    while (!source.atEnd())
-    {
-        const QByteArray chunk = source.read(s_qwCopyChunk);
-        if (chunk.isEmpty() || !WriteAll(target, chunk))
-        {
-            const QString sFailure = chunk.isEmpty() ? source.errorString() : target.errorString();
-            target.cancelWriting();
-            return sFailure;
-        }
-    }
-    // Flushed first: a failed flush inside commit() would go unnoticed in its error text.
-    if (!target.flush() || !target.commit())
-    {
-        return target.errorString();
-    }
-    return {};
 }
 
 } // namespace VRN

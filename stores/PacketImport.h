@@ -3,15 +3,20 @@
 #include "firmware/Packet.h"
 #include "firmware/PacketController.h"
 
+#include <QFile>
 #include <QString>
 
 namespace VRN
 {
 
-// The work of importing one package file into a family's firmware folder: the file is examined as
-// the folder's own files are, and only a valid package of the family is copied in, under its own
-// name. It touches no store and no model, so it runs off the window's thread; the package it read
-// goes back to the package controller, which lists it without reading the copy again.
+// The work of importing one package file into a family's firmware folder: the file is copied
+// into a temporary file in the folder, that copy is examined as the folder's own files are, and
+// only a valid package of the family is renamed into place, under the file's own name. So the
+// source (a slow stick, a share) is read once, and the package listed is the one in the file
+// that lies in the folder, whatever the source does meanwhile. It touches no store and no model,
+// so it runs off the window's thread; the package it read goes back to the package controller,
+// which lists it without reading the file again. Once the program begins to quit, an import
+// stops within a chunk and leaves nothing behind.
 class PacketImport
 {
 public:
@@ -31,30 +36,45 @@ public:
         static inline const QString sNotCopied = QStringLiteral("It could not be copied into the firmware folder: %1");
     };
 
-    // How one file of an import ended.
+    // How one file of an import ended. Neither a refusal nor a package: stopped by quitting.
     struct Outcome_t
     {
         // The file as the user named it: its local path, or the text given when it is none.
         QString sFileName;
         // Empty when the file was taken.
         QString sRefusal;
-        // A taken file: its package, and the file in the firmware folder it now stands for.
+        // A taken file: its package, which stands for the file now in the firmware folder.
         Packet::Ptr_t pPacket;
-        QString sTarget;
         // Whether the firmware folder changed (a file chosen from the folder itself stays as it is).
         bool bCopied = false;
     };
+
+    // The temporary copies in the firmware folder: hidden, and not named like a package, so the
+    // folder's scans pass them over.
+    static inline const QString s_sCopyPrefix = QStringLiteral(".import-");
+    static inline const QString s_sCopySuffix = QStringLiteral(".part");
 
     PacketImport(const PacketController::Ptr_t& pPacketController, const QString& sFolder);
 
     Outcome_t Import(const QString& sUrl) const;
 
 private:
-    QString Refuse(const PacketController::FileCheck_t& check) const;
-    // Copies the file over the target through a temporary file in the target's folder, so a
-    // failed copy leaves the target as it was; the folder is made first when it has gone. Empty on
-    // success; otherwise why not.
-    QString CopyOver(const QString& sSource, const QString& sTarget) const;
+    void ExamineInPlace(const QString& sTarget, Outcome_t& outcome) const;
+    void CopyIn(const QString& sSource, const QString& sTarget, Outcome_t& outcome) const;
+    // Examines the copy and, when it is a valid package of the family, renames it into place;
+    // false when the copy was not taken.
+    bool TakeCopy(const QString& sCopy, const QString& sSource, const QString& sTarget, Outcome_t& outcome) const;
+    // Copies the open source into the open copy chunk by chunk and closes the copy. Empty on
+    // success; otherwise why not. Stops at the next chunk once quitting has begun.
+    static QString CopyInto(QFile& source, QFile& copy, const QString& sTarget);
+    // Makes sure the copy's modification time differs from the file it is to replace.
+    static void SetApartFrom(QFile& copy, const QString& sTarget);
+    // Renames the copy over the target in one step, so the target is either the old file or the
+    // new one. Empty on success; otherwise why not.
+    static QString RenameOver(const QString& sCopy, const QString& sTarget);
+    void RefuseCopy(const QString& sSource, const QString& sTarget, const QString& sFailure,
+                    Outcome_t& outcome) const;
+    static QString Refuse(const PacketController::FileCheck_t& check);
     static bool IsSameFile(const QString& sSource, const QString& sTarget);
 
     PacketController::Ptr_t m_pPacketController;

@@ -161,14 +161,14 @@ Rectangle {
         AppActions.ImportFirwarePackets(storeId, []) // qmllint disable unqualified
     }
 
-    // A package the user imported becomes the choice, found by its id wherever it sorts.
+    // A package the user imported becomes the choice, found by its id wherever it sorts. The
+    // store has kept it as the choice already, also for a page made later.
     function chooseImported(packageId) {
         const index = versionCombobox.indexOfValue(packageId)
         if (index < 0)
             return
         versionCombobox.currentIndex = index
         setSelectedVersion(index)
-        persistSelectedVersion()
     }
 
     function deletePackage(modelUuid) {

@@ -27,9 +27,9 @@ ChargeDockController::ChargeDockController(const QSharedPointer<PacketController
     connect(m_pUdpScanner, &Scanner::ConnectorFound, this, &ChargeDockController::OnConnectorFound,
             Qt::QueuedConnection);
     connect(m_pUdpScanner, &Scanner::ValidateConnectors, this, &DeviceController::ValidateDevices);
-    // The discovery scanner joins its group again on every tick; the heartbeats of the docks it
-    // finds through an interface that came up since must reach the listener as well.
-    connect(m_pUdpScanner, &Scanner::ValidateConnectors, m_pHeartbeatListener, &SharedUdpListener::JoinGroup);
+    // The discovery scanner's membership follows the interfaces on every tick; the heartbeats of
+    // the docks it finds through an interface that came (back) since must reach the listener too.
+    connect(m_pUdpScanner, &Scanner::ValidateConnectors, m_pHeartbeatListener, &SharedUdpListener::RefreshGroup);
 }
 
 ChargeDockController::~ChargeDockController()

@@ -1,6 +1,7 @@
 #include "devices/zarn/GatewayDevice.h"
 
 #include "core/Utils.h"
+#include "devices/zarn/GatewayModeSwitcher.h"
 #include "devices/zarn/GatewayPacketBuilder.h"
 #include "devices/zarn/GatewayPacketParser.h"
 #include "devices/zarn/GatewayPayloadRecords.h"
@@ -8,11 +9,9 @@
 #include "devices/zarn/ZarnDevicePayload.h"
 #include "firmware/PacketController.h"
 
-#include <QTimer>
 #include <QtEndian>
 
 #include <algorithm>
-#include <optional>
 
 namespace VRN::Zarn
 {
@@ -81,30 +80,14 @@ const QList<VersionRegister_t>& VersionRegisters()
     return s_Registers;
 }
 
-// The mode a probe for the given one is written in.
-Mode_e ExpectingMode(Mode_e mode)
-{
-    switch (mode)
-    {
-    case Mode_e::Terminal:
-        return Mode_e::ExpectingTerminal;
-    case Mode_e::Bootloader:
-        return Mode_e::ExpectingBootloader;
-    default:
-        return Mode_e::ExpectingApplication;
-    }
-}
-
 } // namespace
 
 GatewayDevice::GatewayDevice(const QString& sId, QSharedPointer<PacketController> pPacketController)
     : Device(GatewayDeviceAttributes::GetDefaultAttributesMap(Attributes::Item::Family::sZarnGateway), sId)
     , m_pPacketController(std::move(pPacketController))
-    , m_pModeTimer(new QTimer(this))
+    , m_pModeSwitcher(new GatewayModeSwitcher(*this))
     , m_pUpdateSession(new GatewayUpdateSession(*this))
 {
-    m_pModeTimer->setSingleShot(true);
-    connect(m_pModeTimer, &QTimer::timeout, this, &GatewayDevice::OnModeTimer);
 }
 
 GatewayDevice::~GatewayDevice() = default;
@@ -134,6 +117,11 @@ GatewayUpdateSession& GatewayDevice::GetUpdateSession() const
     return *m_pUpdateSession;
 }
 
+GatewayModeSwitcher& GatewayDevice::GetModeSwitcher() const
+{
+    return *m_pModeSwitcher;
+}
+
 QString GatewayDevice::GetExpectedUsbDescription()
 {
     return s_sExpectedConnectorDescription;
@@ -149,6 +137,11 @@ GatewayDevice::OperationMode_e GatewayDevice::GetOperationMode() const
 void GatewayDevice::SetTerminalModePossible(bool fPossible)
 {
     m_fTerminalModePossible = fPossible;
+}
+
+bool GatewayDevice::IsTerminalModePossible() const
+{
+    return m_fTerminalModePossible;
 }
 
 GatewayDevice::AckCode_e GatewayDevice::GetLastBootloaderAck() const
@@ -168,268 +161,22 @@ QByteArray GatewayDevice::ConfigQuery() const
     return GatewayPacketBuilder::BuildConfigQueryPacket(NextSequence());
 }
 
-void GatewayDevice::ExpectApplicationMode()
+void GatewayDevice::SetOperationMode(Mode_e mode)
 {
-    m_OperationMode = Mode_e::ExpectingApplication;
+    m_OperationMode = mode;
 }
 
 void GatewayDevice::DropIncomingData()
 {
     const BufferLock_t lock = IncomingBufferLock();
+    // What the link holds and has not handed over goes as well: read now, it would be parsed later.
+    const Connector::Ptr_t pConnector = GetConnector();
+    QByteArray held;
+    if (pConnector && pConnector->IsConnected())
+    {
+        pConnector->Read(held);
+    }
     ConsumeIncomingBytes(m_IncomingBuffer.size());
-}
-
-bool GatewayDevice::WaitForMode(Mode_e mode, uint32_t dwPoll)
-{
-    return Utils::WaitForCondition(dwPoll, s_dwModeTimeout, [this, mode] { return m_OperationMode == mode; });
-}
-
-bool GatewayDevice::WaitForApplicationMode()
-{
-    return WaitForMode(Mode_e::Application, s_dwModePoll);
-}
-
-bool GatewayDevice::WaitForTerminalMode()
-{
-    return WaitForMode(Mode_e::Terminal, s_dwModePoll);
-}
-
-bool GatewayDevice::WaitForBootloaderMode()
-{
-    return WaitForMode(Mode_e::Bootloader, s_dwBootloaderModePoll);
-}
-
-void GatewayDevice::AfterModeStep(uint32_t dwDelay, const std::function<void()>& step)
-{
-    m_OnAwaitedMode = nullptr;
-    m_ModeStep = step;
-    m_pModeTimer->start(static_cast<int>(dwDelay));
-}
-
-void GatewayDevice::AwaitMode(Mode_e mode, uint32_t dwTimeout, const ModeDone_t& onDone)
-{
-    AfterModeStep(dwTimeout, [onDone] { onDone(false); });
-    m_AwaitedMode = mode;
-    m_OnAwaitedMode = onDone;
-}
-
-void GatewayDevice::OnModeTimer()
-{
-    const std::function<void()> step = m_ModeStep;
-    m_ModeStep = nullptr;
-    m_OnAwaitedMode = nullptr;
-    if (step)
-    {
-        step();
-    }
-}
-
-void GatewayDevice::CheckAwaitedMode()
-{
-    if (!m_OnAwaitedMode || m_OperationMode != m_AwaitedMode)
-    {
-        return;
-    }
-    const ModeDone_t onDone = m_OnAwaitedMode;
-    CancelModeChange();
-    onDone(true);
-}
-
-void GatewayDevice::CancelModeChange()
-{
-    m_pModeTimer->stop();
-    m_ModeStep = nullptr;
-    m_OnAwaitedMode = nullptr;
-}
-
-QByteArray GatewayDevice::ProbePacket(Mode_e mode) const
-{
-    switch (mode)
-    {
-    case Mode_e::Terminal:
-        return GatewayPacketBuilder::BuildReadRegisterPacket(Register_e::Mode);
-    case Mode_e::Bootloader:
-        return GatewayPacketBuilder::BuildDummyPacket();
-    default:
-        return ConfigQuery();
-    }
-}
-
-void GatewayDevice::ProbeOperationMode(Mode_e mode, int nAttempts, const ModeDone_t& onDone)
-{
-    const Mode_e before = m_OperationMode;
-    ProbeAttempt(mode, nAttempts, [this, before, onDone](bool fFound) {
-        if (!fFound)
-        {
-            m_OperationMode = before;
-        }
-        onDone(fFound);
-    });
-}
-
-void GatewayDevice::ProbeAttempt(Mode_e mode, int nAttemptsLeft, const ModeDone_t& onDone)
-{
-    if (nAttemptsLeft <= 0)
-    {
-        onDone(false);
-        return;
-    }
-    WriteInMode(ExpectingMode(mode), ProbePacket(mode));
-    AwaitMode(mode, s_dwModeTimeout, [this, mode, nAttemptsLeft, onDone](bool fFound) {
-        if (fFound)
-        {
-            onDone(true);
-            return;
-        }
-        ProbeAttempt(mode, nAttemptsLeft - 1, onDone);
-    });
-}
-
-GatewayDevice::ModeSwitchStep_t GatewayDevice::SwitchStep(Mode_e target) const
-{
-    switch (target)
-    {
-    case Mode_e::Terminal:
-        return {Mode_e::ExpectingApplication, GatewayPacketBuilder::BuildSetTerminalModePacket(NextSequence()),
-                s_dwModeSwitchPause, Mode_e::ExpectingTerminal, ProbePacket(Mode_e::Terminal)};
-    case Mode_e::Bootloader:
-        return {Mode_e::ExpectingApplication, GatewayPacketBuilder::BuildSetBootloaderModePacket(NextSequence()),
-                s_dwBootloaderSwitchPause, Mode_e::ExpectingBootloader, ProbePacket(Mode_e::Bootloader)};
-    default:
-        return {Mode_e::ExpectingTerminal, GatewayPacketBuilder::BuildSetApplicationModePacket(), s_dwModeSwitchPause,
-                Mode_e::ExpectingApplication, ProbePacket(Mode_e::Application)};
-    }
-}
-
-const QString& GatewayDevice::SwitchFailure(Mode_e target)
-{
-    switch (target)
-    {
-    case Mode_e::Terminal:
-        return s_sFailedToSetTerminalMode;
-    case Mode_e::Bootloader:
-        return s_sFailedToSetBootloaderMode;
-    default:
-        return s_sFailedToSetApplicationMode;
-    }
-}
-
-void GatewayDevice::SwitchOperationMode(Mode_e target, const ModeDone_t& onDone)
-{
-    SwitchAttempt(target, 0, onDone);
-}
-
-void GatewayDevice::SwitchAttempt(Mode_e target, int nAttempt, const ModeDone_t& onDone)
-{
-    if (nAttempt == s_nModeAttempts)
-    {
-        // In no known mode nothing received would be parsed again: find out where the gateway is.
-        m_OperationMode = Mode_e::None;
-        FindOperationMode([onDone](bool) { onDone(false); });
-        return;
-    }
-    const ModeSwitchStep_t step = SwitchStep(target);
-    WriteInMode(step.commandMode, step.command);
-    AfterModeStep(step.dwPause, [this, step, target, nAttempt, onDone] {
-        WriteInMode(step.probeMode, step.probe);
-        AwaitMode(target, s_dwModeTimeout, [this, target, nAttempt, onDone](bool fSwitched) {
-            if (fSwitched)
-            {
-                onDone(true);
-                return;
-            }
-            SwitchAttempt(target, nAttempt + 1, onDone);
-        });
-    });
-}
-
-void GatewayDevice::FindOperationMode(const ModeDone_t& onDone)
-{
-    const auto findBootloader = [this, onDone] { ProbeOperationMode(Mode_e::Bootloader, s_nModeAttempts, onDone); };
-    ProbeOperationMode(Mode_e::Application, s_nModeAttempts, [this, onDone, findBootloader](bool fFound) {
-        if (fFound)
-        {
-            onDone(true);
-            return;
-        }
-        if (!m_fTerminalModePossible)
-        {
-            findBootloader();
-            return;
-        }
-        ProbeOperationMode(Mode_e::Terminal, s_nModeAttempts, [onDone, findBootloader](bool fTerminal) {
-            if (fTerminal)
-            {
-                onDone(true);
-                return;
-            }
-            findBootloader();
-        });
-    });
-}
-
-bool GatewayDevice::RunModeChange(const std::function<void(const ModeDone_t&)>& start)
-{
-    // Shared with the done function: a change given up by an ended wait may still report.
-    const auto pResult = std::make_shared<std::optional<bool>>();
-    start([pResult](bool fDone) { *pResult = fDone; });
-    if (!Utils::WaitForCondition(s_dwModePoll, s_dwModeChangeLimit, [&pResult] { return pResult->has_value(); }))
-    {
-        CancelModeChange();
-        return false;
-    }
-    return **pResult;
-}
-
-bool GatewayDevice::IsApplicationMode()
-{
-    return RunModeChange(
-        [this](const ModeDone_t& onDone) { ProbeOperationMode(Mode_e::Application, s_nModeAttempts, onDone); });
-}
-
-bool GatewayDevice::IsTerminalMode()
-{
-    return RunModeChange(
-        [this](const ModeDone_t& onDone) { ProbeOperationMode(Mode_e::Terminal, s_nModeAttempts, onDone); });
-}
-
-bool GatewayDevice::IsBootloaderMode()
-{
-    return RunModeChange(
-        [this](const ModeDone_t& onDone) { ProbeOperationMode(Mode_e::Bootloader, s_nModeAttempts, onDone); });
-}
-
-bool GatewayDevice::Switch(Mode_e target)
-{
-    if (RunModeChange([this, target](const ModeDone_t& onDone) { SwitchOperationMode(target, onDone); }))
-    {
-        return true;
-    }
-    Utils::LogWarning({SwitchFailure(target), GetId()});
-    return false;
-}
-
-bool GatewayDevice::SetApplicationMode()
-{
-    if (m_OperationMode == Mode_e::Application)
-    {
-        return true;
-    }
-    return Switch(Mode_e::Application);
-}
-
-bool GatewayDevice::SetTerminalMode()
-{
-    if (!GetValue(Item::sHasTerminalMode).toBool())
-    {
-        Utils::LogWarning({s_sTerminalModeNotAvailable, GetId()});
-        return false;
-    }
-    if (m_OperationMode == Mode_e::Terminal)
-    {
-        return true;
-    }
-    return Switch(Mode_e::Terminal);
 }
 
 // ---- Initialisation and values --------------------------------------------------------------
@@ -437,7 +184,7 @@ bool GatewayDevice::SetTerminalMode()
 bool GatewayDevice::Init()
 {
     m_fInitializing = true;
-    const bool fInitialized = IsGatewayDevice() && LoadAttributes();
+    const bool fInitialized = m_pModeSwitcher->IsGatewayDevice() && LoadAttributes();
     m_fInitializing = false;
     return fInitialized;
 }
@@ -445,21 +192,6 @@ bool GatewayDevice::Init()
 bool GatewayDevice::IsInitializing() const
 {
     return m_fInitializing;
-}
-
-bool GatewayDevice::IsGatewayDevice()
-{
-    if (IsApplicationMode())
-    {
-        return true;
-    }
-    // A gateway that answers only its bootloader is taken in bootloader mode.
-    const bool fFound = IsTerminalMode() ? SetApplicationMode() : IsBootloaderMode();
-    if (!fFound)
-    {
-        Utils::LogWarning({s_sFailedToConfirmVrnGateway, GetId()});
-    }
-    return fFound;
 }
 
 bool GatewayDevice::HasText(const QString& sItem, const QString& sSubItem) const
@@ -487,7 +219,7 @@ bool GatewayDevice::LoadAttributes()
     TakeApplicationAttributes();
     if (GetValue(Item::sHasTerminalMode).toBool())
     {
-        if (!SetTerminalMode())
+        if (!m_pModeSwitcher->SetTerminalMode())
         {
             return false;
         }
@@ -495,7 +227,7 @@ bool GatewayDevice::LoadAttributes()
         {
             RequestRegisterRead(read.reg, read.sItem, read.sSubItem);
         }
-        if (!SetApplicationMode())
+        if (!m_pModeSwitcher->SetApplicationMode())
         {
             return false;
         }
@@ -847,7 +579,7 @@ void GatewayDevice::ParseIncomingData()
         Utils::LogWarning({s_sFailedToParseUnknownModePacket});
         return;
     }
-    CheckAwaitedMode();
+    m_pModeSwitcher->OnDeviceData();
     m_pUpdateSession->OnDeviceData();
 }
 
@@ -960,7 +692,13 @@ bool GatewayDevice::HandleBootloaderAck(AckCode_e ackCode)
 {
     const bool fAccepted = ackCode == AckCode_e::Accepted;
     // An upload takes its acknowledgements and ends on a bad one with its own warning.
-    if (!m_pUpdateSession->TakeBootloaderAck(fAccepted) && !fAccepted)
+    if (m_pUpdateSession->TakeBootloaderAck(fAccepted))
+    {
+        return fAccepted;
+    }
+    // Outside an upload the bootloader answers probes.
+    m_pModeSwitcher->OnBootloaderProbeAnswered();
+    if (!fAccepted)
     {
         Utils::LogWarning({s_sBadBootloaderAck, GetId()});
     }

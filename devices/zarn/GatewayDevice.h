@@ -11,8 +11,6 @@
 #include <memory>
 #include <mutex>
 
-class QTimer;
-
 namespace VRN
 {
 class PacketController;
@@ -21,22 +19,22 @@ class PacketController;
 namespace VRN::Zarn
 {
 
+class GatewayModeSwitcher;
 class GatewayUpdateSession;
 
 // The transport-independent part of a ZARN gateway. It parses what the gateway sends with the
-// framing of the gateway's current operation mode, probes for and switches between the
-// application, terminal and bootloader modes, reads the gateway's values (metrics, terminal
+// framing of the gateway's current operation mode, reads the gateway's values (metrics, terminal
 // registers, configuration), turns configuration requests into configuration sets, relays
-// transmitter frames both ways, and hands its firmware upload to its GatewayUpdateSession.
+// transmitter frames both ways, leaves the probes for and switches between the application,
+// terminal and bootloader modes to its GatewayModeSwitcher, and hands its firmware upload to its
+// GatewayUpdateSession.
 //
 // A subclass owns the transport: it writes packets, appends what it receives under
 // IncomingBufferLock and then calls ParseIncomingData, and calls GatewayDevice::Init once its
 // link is open.
 //
 // Init runs on a pool thread of the device controller. Its reads wait for the gateway in short
-// nested event loops (500 ms at most each), and so do its probes and switches, which are the
-// timer-driven ones the update session runs without any nested loop: a switch that fails looks
-// for the gateway's mode the same way for both.
+// nested event loops (500 ms at most each), and so do its probes and switches.
 class GatewayDevice : public Device
 {
     Q_OBJECT
@@ -66,16 +64,6 @@ public:
     static inline const QString s_sUpdateMainTarget = QStringLiteral("main");
     static inline const QString s_VersionSegmentDefault = QStringLiteral("0");
     static inline const QString s_sNotUpdateableBootloaderVersion = QStringLiteral("1.10");
-    static inline const QString s_sFailedToConfirmVrnGateway =
-        QStringLiteral("Failed to confirm the device is a ZARN Gateway");
-    static inline const QString s_sFailedToSetApplicationMode =
-        QStringLiteral("Failed to put ZARN Gateway in Application mode");
-    static inline const QString s_sFailedToSetTerminalMode =
-        QStringLiteral("Failed to put ZARN Gateway in Terminal mode");
-    static inline const QString s_sTerminalModeNotAvailable =
-        QStringLiteral("ZARN Gateway Terminal mode not available");
-    static inline const QString s_sFailedToSetBootloaderMode =
-        QStringLiteral("Failed to put ZARN Gateway in Bootloader mode");
     static inline const QString s_sFailedToReadApplicationAttributes =
         QStringLiteral("Failed to read ZARN Gateway Application mode attributes");
     static inline const QString s_sFailedToReadTerminalAttributes =
@@ -109,21 +97,6 @@ public:
         QStringLiteral("ZARN Gateway disconnected during the firmware update");
     static inline const QString s_sFailedToLoadAttributes = QStringLiteral("Failed to load attributes");
 
-    // Probes and switches: three attempts, each waiting this long for the answer.
-    static constexpr int s_nModeAttempts = 3;
-    static constexpr uint32_t s_dwModePoll = 50;
-    static constexpr uint32_t s_dwBootloaderModePoll = 100;
-    static constexpr uint32_t s_dwModeTimeout = 500;
-    // Pauses between the switch command and the probe that follows it.
-    static constexpr uint32_t s_dwModeSwitchPause = 50;
-    static constexpr uint32_t s_dwBootloaderSwitchPause = 100;
-    // The longest a switch takes: its attempts, then the search for the mode in all three.
-    static constexpr uint32_t s_dwModeChangeLimit =
-        s_nModeAttempts * (s_dwBootloaderSwitchPause + s_dwModeTimeout) + 3 * s_nModeAttempts * s_dwModeTimeout +
-        s_dwModeTimeout;
-    // How long the link must have been left to itself after the bootloader answered a probe before
-    // the first line goes: answers to repeated probes come within a probe's wait of each other.
-    static constexpr uint32_t s_dwProbeSettleTime = s_dwModeTimeout;
     // Waits for metrics and register replies.
     static constexpr uint32_t s_dwReplyPoll = 50;
     static constexpr uint32_t s_dwReplyTimeout = 500;
@@ -178,18 +151,9 @@ public:
     virtual void LoadBootloaderModeAttributes() = 0;
     virtual void LoadAttributesFromConnector() = 0;
 
-    // The probes and switches of Init: each waits in a nested event loop for the timer-driven one
-    // below that does the work.
-    bool IsApplicationMode();
-    bool IsTerminalMode();
-    bool IsBootloaderMode();
-    bool SetApplicationMode();
-    bool SetTerminalMode();
+    // Probes for and switches between the gateway's modes.
+    GatewayModeSwitcher& GetModeSwitcher() const;
 
-    bool WaitForApplicationMode();
-    bool WaitForTerminalMode();
-    bool WaitForBootloaderMode();
-    bool IsGatewayDevice();
     bool LoadAttributes();
     bool RequestRegisterRead(Register_e reg, const QString& sItem, const QString& sSubItem);
     void SetConfig(const AttributeItem::NestedItems_t& path, const QString& sItem, const QVariant& value);
@@ -204,22 +168,13 @@ public:
     AckCode_e GetLastBootloaderAck() const;
     qsizetype GetIncomingBufferSize();
 
-    // The operation mode is the device's own: it changes only by the writes below, which set the
-    // mode they go out in (a USB gateway takes its baud rate from it), by what the parser finds,
-    // and by the probes and switches. A probe or switch runs on the device's timer and the
-    // gateway's packets, never in a nested wait, and ends by calling its done function once;
-    // starting another, or CancelModeChange, drops the running one unheard.
-    using ModeDone_t = std::function<void(bool fDone)>;
+    // The operation mode is the device's own: it changes by the writes below, which set the mode
+    // they go out in (a USB gateway takes its baud rate from it), by what the parser finds, and by
+    // the probes and switches.
     bool WriteInMode(OperationMode_e mode, const QByteArray& packet);
-    // Up to the given attempts; after the last failure the mode is what it was before.
-    void ProbeOperationMode(OperationMode_e mode, int nAttempts, const ModeDone_t& onDone);
-    // Up to three attempts; after the last failure the mode is found anew in all three modes, as
-    // far as the gateway answers, and the switch reports false.
-    void SwitchOperationMode(OperationMode_e target, const ModeDone_t& onDone);
-    void CancelModeChange();
-    // The gateway is expected back in its application: what it sends then is parsed as such.
-    void ExpectApplicationMode();
-    // Drops what was received and not yet parsed.
+    void SetOperationMode(OperationMode_e mode);
+    bool IsTerminalModePossible() const;
+    // Drops what was received and not yet parsed, and what the link holds and has not handed over.
     void DropIncomingData();
 
     // The values an update session reads again once the gateway is back.
@@ -254,35 +209,6 @@ protected:
 private:
     using Mode_e = OperationMode_e;
 
-    // One attempt of a switch between modes: a command written in the mode the gateway is
-    // leaving, a pause, then a probe written in the mode it is expected to enter.
-    struct ModeSwitchStep_t
-    {
-        Mode_e commandMode;
-        QByteArray command;
-        uint32_t dwPause;
-        Mode_e probeMode;
-        QByteArray probe;
-    };
-
-    ModeSwitchStep_t SwitchStep(Mode_e target) const;
-    static const QString& SwitchFailure(Mode_e target);
-    QByteArray ProbePacket(Mode_e mode) const;
-    void ProbeAttempt(Mode_e mode, int nAttemptsLeft, const ModeDone_t& onDone);
-    void SwitchAttempt(Mode_e target, int nAttempt, const ModeDone_t& onDone);
-    void FindOperationMode(const ModeDone_t& onDone);
-    // Runs the step after the delay on the mode timer.
-    void AfterModeStep(uint32_t dwDelay, const std::function<void()>& step);
-    // Done with true as soon as the parser finds the gateway in the mode, with false after the
-    // time-out.
-    void AwaitMode(Mode_e mode, uint32_t dwTimeout, const ModeDone_t& onDone);
-    void OnModeTimer();
-    void CheckAwaitedMode();
-    // Starts a probe or switch and waits in a nested event loop until it is done.
-    bool RunModeChange(const std::function<void(const ModeDone_t&)>& start);
-    bool WaitForMode(Mode_e mode, uint32_t dwPoll);
-    bool Switch(Mode_e target);
-
     // Parses a copy of the receive buffer packet by packet from its start, then drops what the
     // parser has passed: one step takes the packet at or after the offset and handles it.
     using StreamStep_t = std::function<bool(const QByteArray& buffer, quint32 dwOffset, quint32& dwNext)>;
@@ -307,10 +233,8 @@ private:
     std::recursive_mutex m_IncomingBufferMutex;
     QSharedPointer<PacketController> m_pPacketController;
     TransactionCounter::Ptr_t m_pSequenceCounter = TransactionCounter::Ptr_t::create();
-    QTimer* m_pModeTimer;
-    std::function<void()> m_ModeStep;
-    Mode_e m_AwaitedMode = Mode_e::None;
-    ModeDone_t m_OnAwaitedMode;
+    // The update session drives the switcher: the switcher comes first.
+    GatewayModeSwitcher* m_pModeSwitcher;
     GatewayUpdateSession* m_pUpdateSession;
 };
 

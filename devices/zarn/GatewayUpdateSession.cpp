@@ -1,6 +1,7 @@
 #include "devices/zarn/GatewayUpdateSession.h"
 
 #include "core/Utils.h"
+#include "devices/zarn/GatewayModeSwitcher.h"
 #include "devices/zarn/GatewayPacketBuilder.h"
 #include "firmware/PacketExtractor.h"
 
@@ -21,6 +22,7 @@ using SubItem = Item::SubItem;
 GatewayUpdateSession::GatewayUpdateSession(GatewayDevice& device)
     : UpdateSession(device)
     , m_Device(device)
+    , m_ModeSwitcher(device.GetModeSwitcher())
 {
 }
 
@@ -49,7 +51,8 @@ bool GatewayUpdateSession::IsRunning() const
 bool GatewayUpdateSession::NeedsLink() const
 {
     // Until the last line is out: the gateway restarts after it.
-    return m_State == State_e::SwitchingToBootloader || m_State == State_e::Transferring;
+    return m_State == State_e::SwitchingToBootloader || m_State == State_e::AwaitingProbeAnswers ||
+           m_State == State_e::Transferring;
 }
 
 bool GatewayUpdateSession::Start(const QString& sPackageId, const QByteArray& image)
@@ -153,10 +156,10 @@ void GatewayUpdateSession::ConfirmBootloader()
 {
     // Believed in its bootloader: a dummy line at the bootloader's rate tells. A gateway that does
     // not answer it is switched as from its application.
-    m_Device.ProbeOperationMode(Mode_e::Bootloader, 1, [this](bool fInBootloader) {
+    m_ModeSwitcher.ProbeOperationMode(Mode_e::Bootloader, 1, [this](bool fInBootloader) {
         if (fInBootloader)
         {
-            AwaitQuietLink();
+            AwaitProbeAnswers();
             return;
         }
         SwitchToBootloader();
@@ -166,29 +169,52 @@ void GatewayUpdateSession::ConfirmBootloader()
 void GatewayUpdateSession::SwitchToBootloader()
 {
     // A switch that did not take has found where the gateway is.
-    m_Device.SwitchOperationMode(Mode_e::Bootloader, [this](bool fSwitched) {
+    m_ModeSwitcher.SwitchOperationMode(Mode_e::Bootloader, [this](bool fSwitched) {
         if (fSwitched)
         {
-            AwaitQuietLink();
+            AwaitProbeAnswers();
             return;
         }
-        End(Outcome_e::Failed, GatewayDevice::s_sFailedToSetBootloaderMode);
+        End(Outcome_e::Failed, GatewayModeSwitcher::s_sFailedToSetBootloaderMode);
     });
+}
+
+void GatewayUpdateSession::AwaitProbeAnswers()
+{
+    // The bootloader answers each probe as it answers an image line. An answer that came late,
+    // after its probe was repeated, is followed by the answer to the repeat: the first line waits
+    // for those still due, so the first acknowledgement taken is the first line's. With none due
+    // it goes at once.
+    if (!m_ModeSwitcher.HasUnansweredProbe())
+    {
+        StartTransfer();
+        return;
+    }
+    EnterState(State_e::AwaitingProbeAnswers);
+    // However busy the link stays, the wait ends.
+    StartStateTimer(m_ModeSwitcher.UnansweredProbesLimit());
+    AwaitQuietLink();
 }
 
 void GatewayUpdateSession::AwaitQuietLink()
 {
-    // The bootloader answers each dummy line as it answers an image line. An answer that came
-    // late, after its probe was repeated, is followed by the answer to the repeat: those still on
-    // their way are let in and dropped, so the first acknowledgement taken is the first line's.
-    After(GatewayDevice::s_dwProbeSettleTime, [this] {
-        m_Device.DropIncomingData();
+    // Until every answer is in, or the link has been quiet long enough for the rest to be lost;
+    // whatever arrives meanwhile restarts the quiet time, so its end is looked at again.
+    const uint32_t dwQuietLeft = m_ModeSwitcher.QuietTimeLeft();
+    if (dwQuietLeft == 0)
+    {
         StartTransfer();
-    });
+        return;
+    }
+    Await(
+        dwQuietLeft, [this] { return !m_ModeSwitcher.HasUnansweredProbe(); }, [this] { StartTransfer(); },
+        [this] { AwaitQuietLink(); });
 }
 
 void GatewayUpdateSession::StartTransfer()
 {
+    // Nothing the probes left, received or still held by the link, passes for an acknowledgement.
+    m_ModeSwitcher.DropProbeAnswers();
     EnterState(State_e::Transferring);
     SendNextLine();
 }
@@ -273,13 +299,13 @@ void GatewayUpdateSession::ReadMetrics()
                 End(Outcome_e::Succeeded);
                 return;
             }
-            m_Device.SwitchOperationMode(Mode_e::Terminal, [this](bool fSwitched) {
+            m_ModeSwitcher.SwitchOperationMode(Mode_e::Terminal, [this](bool fSwitched) {
                 if (fSwitched)
                 {
                     ReadRegister(0);
                     return;
                 }
-                ReloadFailed(GatewayDevice::s_sFailedToSetTerminalMode);
+                ReloadFailed(GatewayModeSwitcher::s_sFailedToSetTerminalMode);
             });
         },
         [this] { ReloadFailed(GatewayDevice::s_sFailedToReadApplicationAttributes); });
@@ -290,7 +316,7 @@ void GatewayUpdateSession::ReadRegister(int nIndex)
     const QList<GatewayDevice::RegisterRead_t>& reads = GatewayDevice::VersionRegisterReads();
     if (nIndex == reads.size())
     {
-        m_Device.SwitchOperationMode(Mode_e::Application, [this](bool) { EndAfterReload(); });
+        m_ModeSwitcher.SwitchOperationMode(Mode_e::Application, [this](bool) { EndAfterReload(); });
         return;
     }
     const GatewayDevice::RegisterRead_t& read = reads.at(nIndex);
@@ -311,7 +337,7 @@ void GatewayUpdateSession::EndAfterReload()
     // found where the gateway is and left it there: only a gateway in its application works.
     if (m_Device.GetOperationMode() != Mode_e::Application)
     {
-        End(Outcome_e::Failed, GatewayDevice::s_sFailedToSetApplicationMode);
+        End(Outcome_e::Failed, GatewayModeSwitcher::s_sFailedToSetApplicationMode);
         return;
     }
     m_Device.UpdateBroadcastStopSupport();
@@ -330,10 +356,10 @@ void GatewayUpdateSession::CheckBootloader()
     // A gateway still in its bootloader is known as such for the next attempt; any other is
     // expected back in its application, where the next attempt looks for it first.
     EnterState(State_e::CheckingBootloader);
-    m_Device.ProbeOperationMode(Mode_e::Bootloader, 1, [this](bool fInBootloader) {
+    m_ModeSwitcher.ProbeOperationMode(Mode_e::Bootloader, 1, [this](bool fInBootloader) {
         if (!fInBootloader)
         {
-            m_Device.ExpectApplicationMode();
+            m_Device.SetOperationMode(Mode_e::ExpectingApplication);
         }
         End(Outcome_e::Failed, GatewayDevice::s_sFailedToLoadAttributes);
     });
@@ -347,12 +373,16 @@ void GatewayUpdateSession::OnStateTimeout()
         End(Outcome_e::Failed,
             m_Device.IsConnected() ? GatewayDevice::s_sNoBootloaderAck : GatewayDevice::s_sDisconnectedDuringUpdate);
         break;
+    case State_e::AwaitingProbeAnswers:
+        CancelStep();
+        StartTransfer();
+        break;
     case State_e::Pausing:
         StartReturnWait();
         break;
     case State_e::WaitingForReturn:
         CancelStep();
-        m_Device.CancelModeChange();
+        m_ModeSwitcher.CancelModeChange();
         CheckBootloader();
         break;
     default:
@@ -371,7 +401,7 @@ void GatewayUpdateSession::OnLinkLost()
 void GatewayUpdateSession::LeaveForEnd()
 {
     CancelStep();
-    m_Device.CancelModeChange();
+    m_ModeSwitcher.CancelModeChange();
     m_Image.Close();
     EnterState(State_e::Ended);
 }

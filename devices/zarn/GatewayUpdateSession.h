@@ -9,12 +9,15 @@
 namespace VRN::Zarn
 {
 
+class GatewayModeSwitcher;
+
 // One firmware upload of one gateway, from the switch into its bootloader until the gateway is
 // back in its application with its new version read. The host drives it: it sends the "main"
 // image one line per acknowledgement, pauses while the gateway reboots, then probes for the
 // gateway once per poll period and reads its values again.
 //
-// Idle -> SwitchingToBootloader -> Transferring -> Pausing -> WaitingForReturn -> Ended, and
+// Idle -> SwitchingToBootloader -> Transferring -> Pausing -> WaitingForReturn -> Ended, with
+// AwaitingProbeAnswers before Transferring while answers to the switch's probes are still due, and
 // CheckingBootloader between WaitingForReturn and Ended when the gateway is not back in time.
 // Every step is a timer or a packet of the gateway, never a nested wait, and every write goes out
 // in the operation mode of its step, so a USB gateway's link runs at the rate that mode needs
@@ -28,6 +31,8 @@ public:
     {
         Idle,
         SwitchingToBootloader,
+        // The bootloader has answered, and answers to repeated probes are still on their way.
+        AwaitingProbeAnswers,
         Transferring,
         Pausing,
         WaitingForReturn,
@@ -79,6 +84,7 @@ private:
 
     void ConfirmBootloader();
     void SwitchToBootloader();
+    void AwaitProbeAnswers();
     void AwaitQuietLink();
     void StartTransfer();
     void SendNextLine();
@@ -95,6 +101,7 @@ private:
     QStringList ReasonLogParts(const QString& sReason) const override;
 
     GatewayDevice& m_Device;
+    GatewayModeSwitcher& m_ModeSwitcher;
     Timings_t m_Timings;
     State_e m_State = State_e::Idle;
     GatewayFwImage m_Image;

@@ -51,6 +51,42 @@ void AppEndToEndCase::ClickOn(const QString& sName)
     App().Click(*item);
 }
 
+void AppEndToEndCase::ClickButton(const QString& sText)
+{
+    const std::optional<Item_t> button = App().WaitForItem([&sText](const Item_t& item) {
+        return item.Text() == sText && item.properties.contains("highlighted") && item.fEnabled;
+    });
+    QVERIFY2(button.has_value(), qPrintable(sText));
+    App().Click(*button);
+}
+
+void AppEndToEndCase::ImportThroughTheDialog(const QStringList& fileNames)
+{
+    ClickOn(QStringLiteral("versionCombobox"));
+    ClickOn(QStringLiteral("importButton"));
+    QVERIFY(App().WaitForItem([](const Item_t& item) { return item.Text() == "Select Packages"; }));
+    for (const QString& sFileName : fileNames)
+    {
+        const std::optional<Item_t> file = App().WaitForItem([&sFileName](const Item_t& item) {
+            return item.properties.value("fileName").toString() == sFileName;
+        });
+        QVERIFY2(file.has_value(), qPrintable(sFileName));
+        if (sFileName == fileNames.constFirst())
+            App().Click(*file);
+        else
+            App().Click(*file, "Control_L");
+    }
+    QVERIFY(App().WaitForShownItem(QStringLiteral("fileDialogTitle")).has_value());
+    Grab(QStringLiteral("import-dialog"));
+    ClickButton(QStringLiteral("Open"));
+}
+
+QString AppEndToEndCase::PickerText()
+{
+    const std::optional<Item_t> text = App().Item(QStringLiteral("versionText"));
+    return text.has_value() ? text->Text() : QString();
+}
+
 void AppEndToEndCase::ShowPage(const QString& sButton)
 {
     ClickOn(sButton);

@@ -49,6 +49,15 @@ protected:
 
     // Waits for the named item and clicks it.
     void ClickOn(const QString& sName);
+    // Waits for the enabled push button with the text, such as the "Open" of a file dialog, and
+    // clicks it.
+    void ClickButton(const QString& sText);
+    // Opens the version list and chooses "Import New Version", picks the package files in the
+    // home folder the dialog opens in (the first by a click, the others by Ctrl+click), and opens
+    // them.
+    void ImportThroughTheDialog(const QStringList& fileNames);
+    // The text the version picker shows.
+    QString PickerText();
     // Clicks the side-bar button and waits until its page stands.
     void ShowPage(const QString& sButton);
     // A picture of the window now, under the name, in the screenshot folder.

@@ -5,6 +5,7 @@
 #include "devices/serial/Crc16Device.h"
 #include "stores/FamilyStore.h"
 #include "tests/firmware/FpkFixture.h"
+#include "tests/support/RandomBytes.h"
 #include "tests/support/serial/Lm60Emulator.h"
 #include "tests/support/serial/RecorderEmulator.h"
 
@@ -153,6 +154,17 @@ void AppTestRig::refuseImages(const QString& sUsbSerial)
 QString AppTestRig::writePackage(const QString& sFamily, const QString& sVersion, const QString& sFileName)
 {
     return WritePackageTo(m_sDownloads, sFamily, sVersion, sFileName) ? fileUrl(sFileName) : QString();
+}
+
+QString AppTestRig::writeLargePackage(const QString& sFamily, const QString& sVersion, const QString& sFileName,
+                                     int nMegabytes)
+{
+    QList<FpkFixture::Image_t> images = Images(sFamily);
+    images.append({QStringLiteral("extra"), QStringLiteral("extra.bin"),
+                   RandomBytes(nMegabytes * 1024 * 1024, static_cast<quint32>(++m_nPackages)), QStringLiteral("1.0")});
+    const QByteArray package =
+        FpkFixture::BuildArchive(FpkFixture::PackageEntries(FpkFixture::Manifest(sFamily, images, sVersion), images));
+    return FpkFixture::WriteFile(QDir(m_sDownloads).filePath(sFileName), package) ? fileUrl(sFileName) : QString();
 }
 
 bool AppTestRig::WritePackageTo(const QString& sFolder, const QString& sFamily, const QString& sVersion,

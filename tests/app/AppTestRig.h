@@ -55,6 +55,10 @@ public:
     // A valid package of the family ("LM60 Transmitter", "Recorder", "ZARN Gateway") with the version, written
     // where a user keeps downloads; its URL text as the file dialog gives it.
     Q_INVOKABLE QString writePackage(const QString& sFamily, const QString& sVersion, const QString& sFileName);
+    // The same with an extra image of that many megabytes that does not compress, so its import
+    // takes a while.
+    Q_INVOKABLE QString writeLargePackage(const QString& sFamily, const QString& sVersion, const QString& sFileName,
+                                          int nMegabytes);
     // The same, written into the folder under the name; false when it cannot be written.
     static bool WritePackageTo(const QString& sFolder, const QString& sFamily, const QString& sVersion,
                                const QString& sFileName);

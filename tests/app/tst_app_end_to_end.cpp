@@ -51,38 +51,6 @@ private:
         return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
     }
 
-    QString PickerText()
-    {
-        const std::optional<Item_t> text = App().Item(QStringLiteral("versionText"));
-        return text.has_value() ? text->Text() : QString();
-    }
-
-    // Opens the version list and chooses "Import New Version", picks the package file in the
-    // home folder the dialog opens in, and opens it.
-    void ImportThroughTheDialog(const QString& sFileName)
-    {
-        ClickOn(QStringLiteral("versionCombobox"));
-        ClickOn(QStringLiteral("importButton"));
-        QVERIFY(App().WaitForItem([](const Item_t& item) { return item.Text() == "Select Packages"; }));
-        const std::optional<Item_t> file = App().WaitForItem([&sFileName](const Item_t& item) {
-            return item.properties.value("fileName").toString() == sFileName;
-        });
-        QVERIFY2(file.has_value(), qPrintable(sFileName));
-        App().Click(*file);
-        QVERIFY(App().WaitForShownItem(QStringLiteral("fileDialogTitle")).has_value());
-        Grab(QStringLiteral("import-dialog"));
-        ClickButton(QStringLiteral("Open"));
-    }
-
-    void ClickButton(const QString& sText)
-    {
-        const std::optional<Item_t> button = App().WaitForItem([&sText](const Item_t& item) {
-            return item.Text() == sText && item.properties.contains("highlighted") && item.fEnabled;
-        });
-        QVERIFY2(button.has_value(), qPrintable(sText));
-        App().Click(*button);
-    }
-
     // The entry of the version list that shows the version, with the list open.
     std::optional<Item_t> VersionEntry(const QString& sVersion, int iTimeoutMs = 20000)
     {
@@ -171,7 +139,7 @@ private Q_SLOTS:
 
     void AnUpdateThroughTheWindow()
     {
-        ImportThroughTheDialog(QStringLiteral("lm60-2.0.0.0.fpk"));
+        ImportThroughTheDialog({QStringLiteral("lm60-2.0.0.0.fpk")});
         // The package imported through the list becomes the choice.
         QTRY_COMPARE_WITH_TIMEOUT(PickerText(), QStringLiteral("2.0.0.0"), 20000);
         QVERIFY(QFile::exists(TransmitterFolder() + QStringLiteral("/lm60-2.0.0.0.fpk")));
@@ -208,7 +176,7 @@ private Q_SLOTS:
     void DeletingAPackageAsksFirstUnlessToldNotTo()
     {
         QVERIFY(!Rig().writePackage(s_sLm60Family, QStringLiteral("1.9.0.0"), QStringLiteral("lm60-1.9.0.0.fpk")).isEmpty());
-        ImportThroughTheDialog(QStringLiteral("lm60-1.9.0.0.fpk"));
+        ImportThroughTheDialog({QStringLiteral("lm60-1.9.0.0.fpk")});
         QTRY_COMPARE_WITH_TIMEOUT(PickerText(), QStringLiteral("1.9.0.0"), 20000);
 
         // "Keep" keeps it.

@@ -48,12 +48,6 @@ private:
     QString m_sDataFile;
     std::unique_ptr<UsbGatewayEmulator> m_pGateway;
 
-    QString PickerText()
-    {
-        const std::optional<Item_t> text = App().Item(QStringLiteral("versionText"));
-        return text.has_value() ? text->Text() : QString();
-    }
-
 private Q_SLOTS:
     void initTestCase()
     {

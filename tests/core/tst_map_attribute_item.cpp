@@ -5,6 +5,8 @@
 #include <QSignalSpy>
 #include <QtTest>
 
+#include <limits>
+
 using VRN::AttributeItem;
 using VRN::MapAttributeItem;
 using SubItem = VRN::MapAttributeItem::Item::SubItem;
@@ -180,6 +182,51 @@ private Q_SLOTS:
                                           << QVariant(10) << int(QMetaType::ULongLong);
         QTest::newRow("step 0 keeps max") << u << QVariant(10) << QVariant(20) << QVariant(0) << QVariant(25)
                                           << QVariant(20) << int(QMetaType::ULongLong);
+
+        // Limits at and beyond the ends of the 64-bit range (damaged data files) stand for those
+        // ends, and neither the clamping nor the rounding overflows.
+        const qlonglong nMax = std::numeric_limits<qlonglong>::max();
+        const qlonglong nMin = std::numeric_limits<qlonglong>::min();
+        const qulonglong uMax = std::numeric_limits<qulonglong>::max();
+        const QVariant nan(std::numeric_limits<double>::quiet_NaN());
+        // An item of any value type keeps the 64-bit values it is given.
+        const int v = AttributeItem::Variant;
+        QTest::newRow("s huge negative min is the smallest") << s << QVariant(-7.8e68) << none << QVariant(1)
+                                                             << QVariant(3) << QVariant(3) << int(QMetaType::Int);
+        QTest::newRow("s min beyond the range with a step") << s << QVariant(7.8e68) << none << QVariant(10)
+                                                            << QVariant(3) << QVariant(nMax)
+                                                            << int(QMetaType::LongLong);
+        QTest::newRow("s tiny min rounds from the smallest") << s << QVariant(-7.8e68) << none << QVariant(10)
+                                                             << QVariant(3) << QVariant(2)
+                                                             << int(QMetaType::LongLong);
+        QTest::newRow("v huge max keeps the value") << v << none << QVariant(1e300) << none << QVariant(nMax)
+                                                    << QVariant(nMax) << int(QMetaType::LongLong);
+        QTest::newRow("s huge step rounds to the base") << s << QVariant(0) << none << QVariant(1e300)
+                                                        << QVariant(5) << QVariant(0)
+                                                        << int(QMetaType::LongLong);
+        QTest::newRow("s NaN min is no limit") << s << nan << none << QVariant(10) << QVariant(-5)
+                                               << QVariant(0) << int(QMetaType::LongLong);
+        QTest::newRow("v largest with a negative min") << v << QVariant(-2) << none << QVariant(4)
+                                                       << QVariant(nMax) << QVariant(nMax - 1)
+                                                       << int(QMetaType::LongLong);
+        QTest::newRow("v step up past the largest ends there") << v << QVariant(0) << none << QVariant(10)
+                                                               << QVariant(nMax - 1) << QVariant(nMax)
+                                                               << int(QMetaType::LongLong);
+        QTest::newRow("v smallest without min") << v << none << none << QVariant(10) << QVariant(nMin)
+                                                << QVariant(nMin + 8) << int(QMetaType::LongLong);
+        QTest::newRow("v negative step at the smallest") << v << QVariant(nMin) << none << QVariant(-3)
+                                                         << QVariant(nMin + 1) << QVariant(nMin)
+                                                         << int(QMetaType::LongLong);
+        QTest::newRow("u negative min is zero") << u << QVariant(-5) << none << QVariant(10) << QVariant(7)
+                                                << QVariant(10) << int(QMetaType::ULongLong);
+        QTest::newRow("v unsigned huge max keeps the largest")
+            << v << none << QVariant(7.8e68) << none << QVariant(uMax) << QVariant(uMax) << int(QMetaType::ULongLong);
+        QTest::newRow("v unsigned step up past the largest ends there")
+            << v << none << none << QVariant((qulonglong(1) << 63) + 1) << QVariant(uMax) << QVariant(uMax)
+            << int(QMetaType::ULongLong);
+        QTest::newRow("v unsigned largest rounds down exactly")
+            << v << none << none << QVariant(10000) << QVariant(uMax) << QVariant(uMax - 1615)
+            << int(QMetaType::ULongLong);
     }
 
     void ValidatesAgainstTheLimits()

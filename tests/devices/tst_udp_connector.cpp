@@ -2,21 +2,28 @@
 #include "devices/UdpConnector.h"
 #include "tests/support/MessageCapture.h"
 #include "tests/support/NetworkSandbox.h"
+#include "tests/support/net/GroupMembershipLimit.h"
+#include "tests/support/net/VethPair.h"
 
 #include <QNetworkDatagram>
 #include <QSignalSpy>
+#include <QTimer>
 #include <QUdpSocket>
 #include <QtTest>
+
+#include <memory>
 
 using VRN::UdpConnector;
 using Item = VRN::UdpConnector::Attributes::Item;
 using VRN::Test::MessageCapture;
+using VRN::Test::VethPair;
 
 namespace
 {
 
 const QString s_sVrn0Ip = QStringLiteral("10.77.0.1");
 const QString s_sVrn1Ip = QStringLiteral("10.77.0.2");
+const QString s_sGroup = QStringLiteral("239.255.254.253");
 
 // A connector whose listener is bound to an ephemeral port of the any-address.
 QSharedPointer<UdpConnector> MakeListening(const QString& sDestinationIp, quint16 wDestinationPort)
@@ -60,6 +67,52 @@ struct Peer_t
         }
         senders.sort();
         return senders;
+    }
+};
+
+// A connector listening in the group on a socket of its own, whose membership follows the
+// interfaces every 50 ms; it collects what it reads and counts the refreshes.
+struct GroupListener_t
+{
+    QSharedPointer<UdpConnector> pConnector;
+    QList<QByteArray> read;
+    std::unique_ptr<QSignalSpy> pRefreshes;
+
+    explicit GroupListener_t(quint16 wPort) : pConnector(QSharedPointer<UdpConnector>::create(QStringLiteral("udp-1")))
+    {
+        pConnector->SetValues(
+            {{Item::sHasListener, true}, {Item::sListenPort, wPort}, {Item::sMulticastGroup, s_sGroup}});
+        pConnector->SetMembershipRefreshPeriod(50);
+        pRefreshes = std::make_unique<QSignalSpy>(
+            pConnector->findChild<QTimer*>(QString(), Qt::FindDirectChildrenOnly), &QTimer::timeout);
+        QObject::connect(pConnector.data(), &VRN::Connector::IncomingData, pConnector.data(), [this] {
+            QByteArray bytes;
+            if (pConnector->Read(bytes) && !bytes.isEmpty())
+            {
+                read.append(bytes);
+            }
+        });
+    }
+
+    // Returns once the membership has been refreshed that many times more.
+    bool WaitForRefreshes(int nCount) const
+    {
+        const qsizetype nTarget = pRefreshes->count() + nCount;
+        while (pRefreshes->count() < nTarget)
+        {
+            if (!pRefreshes->wait())
+            {
+                return false;
+            }
+        }
+        return true;
+    }
+
+    // Sends from behind the pair until the datagram has been read.
+    bool Hears(const VethPair& pair, const QByteArray& data, quint16 wPort)
+    {
+        return QTest::qWaitFor(
+            [&] { return pair.SendFromFarEnd(data, QHostAddress(s_sGroup), wPort) && read.contains(data); });
     }
 };
 
@@ -238,6 +291,76 @@ private Q_SLOTS:
         pConnector->Close();
         QVERIFY(!pConnector->IsConnected());
         QVERIFY(!pConnector->Read(bytes));
+    }
+
+    // The listener hears the group again through an interface deleted and created again under
+    // the same index, whether a refresh saw it gone or not.
+    void AnInterfaceCreatedAgainHearsTheGroupAgain_data()
+    {
+        QTest::addColumn<int>("refreshesWhileGone");
+        QTest::newRow("within one tick") << 0;
+        QTest::newRow("after several ticks") << 3;
+    }
+
+    void AnInterfaceCreatedAgainHearsTheGroupAgain()
+    {
+        QFETCH(int, refreshesWhileGone);
+        VethPair pair;
+        QVERIFY(pair.Add());
+        Peer_t probe; // only to find a free port
+        const quint16 wPort = probe.socket.localPort();
+        MessageCapture capture;
+        GroupListener_t listener(wPort);
+        QVERIFY(listener.pConnector->Init());
+        QVERIFY(listener.Hears(pair, "before", wPort));
+
+        if (refreshesWhileGone == 0)
+        {
+            QVERIFY(pair.Recreate());
+        }
+        else
+        {
+            QVERIFY(pair.Remove());
+            QVERIFY(listener.WaitForRefreshes(refreshesWhileGone));
+            QVERIFY(pair.Add());
+        }
+        QVERIFY(listener.Hears(pair, "after", wPort));
+        QCOMPARE(capture.CountContaining(UdpConnector::s_sFailedToJoinMulticastGroup), 0);
+        QCOMPARE(capture.Logged(MessageCapture::Debug,
+                                {UdpConnector::s_sSuccessfullyJoinedMulticastGroup, pair.FarEnd().sName, s_sGroup}),
+                 2);
+    }
+
+    // A join that the system refuses is tried again at every refresh but logged once per
+    // interface, until the interface changes: one that came back is logged anew.
+    void AFailedJoinIsLoggedOncePerInterfaceState()
+    {
+        VethPair pair;
+        QVERIFY(pair.Add());
+        auto pNoGroups = std::make_unique<VRN::Test::GroupMembershipLimit>(0);
+        QVERIFY(pNoGroups->IsSet());
+        Peer_t probe; // only to find a free port
+        const quint16 wPort = probe.socket.localPort();
+        MessageCapture capture;
+        GroupListener_t listener(wPort);
+        QVERIFY(listener.pConnector->Init());
+        const auto failures = [&](const QString& sInterface) {
+            return capture.LoggedStartingWith(MessageCapture::Debug,
+                                              {UdpConnector::s_sFailedToJoinMulticastGroup, sInterface, s_sGroup});
+        };
+        QVERIFY(listener.WaitForRefreshes(3));
+        QCOMPARE(failures(QStringLiteral("vrn0")), 1);
+        QCOMPARE(failures(pair.FarEnd().sName), 1);
+
+        QVERIFY(pair.Remove());
+        QVERIFY(listener.WaitForRefreshes(1));
+        QVERIFY(pair.Add());
+        QVERIFY(listener.WaitForRefreshes(2));
+        QCOMPARE(failures(QStringLiteral("vrn0")), 1);
+        QCOMPARE(failures(pair.FarEnd().sName), 2);
+
+        pNoGroups.reset();
+        QVERIFY(listener.Hears(pair, "joined", wPort));
     }
 
     void InvalidGroupFailsButLeavesTheListenerBound()

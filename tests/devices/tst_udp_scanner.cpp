@@ -3,15 +3,20 @@
 #include "devices/UdpScanner.h"
 #include "tests/support/MessageCapture.h"
 #include "tests/support/NetworkSandbox.h"
+#include "tests/support/net/GroupMembershipLimit.h"
+#include "tests/support/net/VethPair.h"
 
 #include <QNetworkDatagram>
 #include <QSignalSpy>
 #include <QUdpSocket>
 #include <QtTest>
 
+#include <optional>
+
 using VRN::UdpScanner;
 using Item = VRN::UdpConnector::Attributes::Item;
 using VRN::Test::MessageCapture;
+using VRN::Test::VethPair;
 
 namespace
 {
@@ -41,6 +46,15 @@ QList<Find_t> Finds(const QSignalSpy& spy)
                       arguments.at(1).value<VRN::ExternalDevicePayload::Ptr_t>()});
     }
     return finds;
+}
+
+// The first find of a datagram with this data; none when there is none yet.
+std::optional<Find_t> FindOf(const QSignalSpy& spy, const QByteArray& data)
+{
+    const QList<Find_t> finds = Finds(spy);
+    const auto it = std::find_if(finds.cbegin(), finds.cend(),
+                                 [&](const Find_t& find) { return find.pPayload->GetPayload() == data; });
+    return it == finds.cend() ? std::nullopt : std::optional<Find_t>(*it);
 }
 
 // A peer that broadcasts out of vrn1 from its own port, as a device on that link would.
@@ -179,6 +193,103 @@ private Q_SLOTS:
         QCOMPARE(capture.Logged(MessageCapture::Debug,
                                 {"New network interface has joined multicast group", "vrn0", s_sGroup}),
                  0);
+    }
+
+    // The listener hears the group again through an interface deleted and created again under
+    // the same index, whether a tick saw it gone or not, and through one whose address changed:
+    // the membership of its former life or address is left before the join, which the system
+    // would refuse otherwise.
+    void AnInterfaceCreatedAgainOrReaddressedHearsTheGroupAgain_data()
+    {
+        QTest::addColumn<int>("ticksWhileGone");
+        QTest::addColumn<bool>("addressChanged");
+        QTest::newRow("within one tick") << 0 << false;
+        QTest::newRow("after several ticks") << 3 << false;
+        QTest::newRow("address changed") << 0 << true;
+    }
+
+    void AnInterfaceCreatedAgainOrReaddressedHearsTheGroupAgain()
+    {
+        QFETCH(int, ticksWhileGone);
+        QFETCH(bool, addressChanged);
+        VethPair pair;
+        QVERIFY(pair.Add());
+        UdpScanner scanner(nullptr);
+        scanner.Stop();
+        const quint16 wPort = FreePort();
+        MessageCapture capture;
+        scanner.SetListener(wPort, s_sGroup);
+        QSignalSpy found(&scanner, &UdpScanner::ConnectorFound);
+        const QHostAddress group(s_sGroup);
+        QTRY_VERIFY(pair.SendFromFarEnd("before", group, wPort) && FindOf(found, "before"));
+
+        if (addressChanged)
+        {
+            QVERIFY(pair.ChangeFarAddress(QHostAddress(QStringLiteral("10.79.0.3"))));
+        }
+        else if (ticksWhileGone == 0)
+        {
+            QVERIFY(pair.Recreate());
+        }
+        else
+        {
+            QVERIFY(pair.Remove());
+            for (int i = 0; i < ticksWhileGone; ++i)
+            {
+                scanner.Scan();
+            }
+            QVERIFY(pair.Add());
+        }
+        scanner.Scan();
+        QTRY_VERIFY(pair.SendFromFarEnd("after", group, wPort) && FindOf(found, "after"));
+        QCOMPARE(FindOf(found, "after")->pConnector->GetValue(Item::sSenderNetworkInterface).toString(),
+                 pair.FarEnd().sName);
+        QCOMPARE(capture.LoggedStartingWith(MessageCapture::Debug, {UdpScanner::s_sFailedToJoinMulticastGroup}), 0);
+        QCOMPARE(capture.Logged(MessageCapture::Debug,
+                                {UdpScanner::s_sJoinedMulticastGroup, pair.FarEnd().sName, s_sGroup}),
+                 1);
+    }
+
+    // A join that the system refuses is tried again at every tick but logged once per interface,
+    // until the interface changes: one that came back is logged anew. Once the system takes
+    // joins again, the next tick joins.
+    void AFailedJoinIsLoggedOncePerInterfaceState()
+    {
+        VethPair pair;
+        QVERIFY(pair.Add());
+        VRN::Test::GroupMembershipLimit noGroups(0);
+        QVERIFY(noGroups.IsSet());
+        UdpScanner scanner(nullptr);
+        scanner.Stop();
+        const quint16 wPort = FreePort();
+        MessageCapture capture;
+        scanner.SetListener(wPort, s_sGroup);
+        const auto failures = [&](const QString& sInterface) {
+            return capture.LoggedStartingWith(MessageCapture::Debug,
+                                              {UdpScanner::s_sFailedToJoinMulticastGroup, sInterface, s_sGroup});
+        };
+        for (int i = 0; i < 3; ++i)
+        {
+            scanner.Scan();
+        }
+        QCOMPARE(failures(QStringLiteral("vrn0")), 1);
+        QCOMPARE(failures(pair.FarEnd().sName), 1);
+
+        QVERIFY(pair.Remove());
+        scanner.Scan();
+        QVERIFY(pair.Add());
+        scanner.Scan();
+        scanner.Scan();
+        QCOMPARE(failures(QStringLiteral("vrn0")), 1);
+        QCOMPARE(failures(pair.FarEnd().sName), 2);
+
+        noGroups.Restore();
+        scanner.Scan();
+        QCOMPARE(capture.Logged(MessageCapture::Debug,
+                                {UdpScanner::s_sJoinedMulticastGroup, pair.FarEnd().sName, s_sGroup}),
+                 1);
+        QSignalSpy found(&scanner, &UdpScanner::ConnectorFound);
+        QTRY_VERIFY(pair.SendFromFarEnd("joined", QHostAddress(s_sGroup), wPort) && FindOf(found, "joined"));
     }
 
     void AFailedListenerBindIsLoggedAndProbesStillGoOut()

@@ -1,8 +1,11 @@
+#include "firmware/PacketExtractor.h"
 #include "platform/quickflux/QuickFluxQmlTypes.h"
 #include "stores/AppActionCreator.h"
+#include "stores/DeviceStoreItem.h"
 #include "stores/Lm60TransmitterStore.h"
 #include "tests/firmware/FpkFixture.h"
 #include "tests/support/FileSizeLimit.h"
+#include "tests/support/FolderEvents.h"
 #include "tests/support/MessageCapture.h"
 #include "tests/support/NetworkSandbox.h"
 #include "tests/support/RandomBytes.h"
@@ -10,18 +13,19 @@
 #include "tests/support/stores/StoreTestKit.h"
 
 #include <QQmlEngine>
-#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QThread>
 #include <QtTest>
 
+#include <atomic>
+#include <cstdio>
 #include <functional>
 #include <memory>
+#include <thread>
 
 #include <sys/inotify.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 using VRN::AppActionCreator;
 using VRN::FamilyStore;
@@ -29,6 +33,7 @@ using VRN::Lm60TransmitterStore;
 using VRN::Test::FpkFixture;
 using VRN::Test::FileUrl;
 using VRN::Test::FilesIn;
+using VRN::Test::FolderEvents;
 using VRN::Test::WarningsOf;
 
 namespace
@@ -58,6 +63,13 @@ QVariantMap Refusal(const QString& sFileName, const QString& sReason)
 QString NotCopied(int iErrno)
 {
     return FamilyStore::ImportRefusal::sNotCopied.arg(qt_error_string(iErrno));
+}
+
+// The package id of a package that VRN::Test::WritePackage writes with the seed.
+QString PackageIdOf(int nSeed)
+{
+    return VRN::PacketExtractor::PacketIdFromManifest(FpkFixture::Manifest(
+        s_sFamily, FpkFixture::FamilyImages(s_sFamily, nSeed), QStringLiteral("1.4.%1").arg(nSeed)));
 }
 
 } // namespace
@@ -99,6 +111,13 @@ private:
     {
         AppActionCreator::GetInstance().ImportFirwarePackets(Lm60TransmitterStore::s_szThisStoreId, urls);
         return QTest::qWaitFor([this] { return !m_pStore->IsImporting(); });
+    }
+
+    // The package id the store keeps as the family's chosen version.
+    QString ChosenVersion() const
+    {
+        const QString sKey = VRN::DeviceStoreItem::s_szSelectedFirmwareVersion;
+        return VRN::Test::RowValue({{sKey, m_pStore->GetAttributeModel()->value(sKey)}}, sKey).toString();
     }
 
     QStringList PackageIds() const
@@ -418,35 +437,133 @@ private Q_SLOTS:
         QCOMPARE(FilesIn(m_pFolder->path()), QStringList{"good.fpk"});
     }
 
-    // The file is examined once, before it is copied: the copy in the firmware folder is listed
-    // without being read again.
-    void ImportedCopyIsNotReadAgain()
+    // The source is read once, to copy it; the copy in the firmware folder is examined under
+    // another name and listed without being read again.
+    void ImportReadsTheSourceOnceAndTheListedCopyNever()
     {
-        const int iWatch = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
-        QVERIFY(iWatch >= 0);
-        const auto closeWatch = qScopeGuard([iWatch] { close(iWatch); });
-        QVERIFY(inotify_add_watch(iWatch, QFile::encodeName(m_pFolder->path()).constData(), IN_OPEN) >= 0);
+        const QString sSource = Source("update.fpk", 1);
+        FolderEvents sourceOpens(m_pSources->path(), IN_OPEN | IN_CLOSE_NOWRITE);
+        FolderEvents folderOpens(m_pFolder->path(), IN_OPEN | IN_CLOSE_NOWRITE);
+        QVERIFY(sourceOpens.IsValid() && folderOpens.IsValid());
 
-        QVERIFY(!ImportAndWaitForRow(Source("update.fpk", 1)).isEmpty());
+        QVERIFY(!ImportAndWaitForRow(sSource).isEmpty());
         m_pStore->GetPacketController()->Refresh();
         QCoreApplication::processEvents();
         QTRY_VERIFY(m_pStore->GetPacketController()->GetPacketUrl(PackageIds().first()).endsWith("update.fpk"));
 
-        QStringList opened;
-        alignas(inotify_event) char buffer[4096];
-        for (ssize_t nRead = read(iWatch, buffer, sizeof buffer); nRead > 0; nRead = read(iWatch, buffer, sizeof buffer))
-        {
-            for (ssize_t nAt = 0; nAt + static_cast<ssize_t>(sizeof(inotify_event)) <= nRead;)
-            {
-                const auto* pEvent = reinterpret_cast<const inotify_event*>(buffer + nAt);
-                if (pEvent->len > 0)
-                {
-                    opened.append(QString::fromLocal8Bit(pEvent->name));
-                }
-                nAt += static_cast<ssize_t>(sizeof(inotify_event) + pEvent->len);
-            }
-        }
+        QCOMPARE(sourceOpens.Names(IN_OPEN), QStringList{"update.fpk"});
+        const QStringList opened = folderOpens.Names(IN_OPEN);
         QVERIFY2(!opened.contains("update.fpk"), qPrintable(opened.join(", ")));
+    }
+
+    // Regression: the window's thread took a package's file (path and modification time) from
+    // whatever lay at the target when it came to list it. Of two imports queued one after the
+    // other that brought different packages under one name, the first was listed with the
+    // second's file, and removing the first removed the second's file.
+    void QueuedImportsUnderOneNameListTheFileInTheFolder()
+    {
+        QTemporaryDir first;
+        QTemporaryDir second;
+        const QString sFirst = VRN::Test::WritePackage(first.path(), "update.fpk", s_sFamily, 1);
+        const QString sSecond = VRN::Test::WritePackage(second.path(), "update.fpk", s_sFamily, 2);
+        FolderEvents arrivals(m_pFolder->path(), IN_MOVED_TO | IN_CREATE);
+        QVERIFY(arrivals.IsValid());
+
+        AppActionCreator::GetInstance().ImportFirwarePackets(Lm60TransmitterStore::s_szThisStoreId, {FileUrl(sFirst)});
+        AppActionCreator::GetInstance().ImportFirwarePackets(Lm60TransmitterStore::s_szThisStoreId, {FileUrl(sSecond)});
+        // Both files are in place before the window's thread hears of either.
+        QVERIFY(arrivals.WaitFor("update.fpk", 2, 20000));
+        QTRY_VERIFY(!m_pStore->IsImporting());
+
+        QTRY_COMPARE(PackageIds(), QStringList{PackageIdOf(2)});
+        QCOMPARE(Bytes(Target("update.fpk")), Bytes(sSecond));
+        const auto pController = m_pStore->GetPacketController();
+        QCOMPARE(pController->GetPacketUrl(PackageIdOf(2)), QFileInfo(Target("update.fpk")).absoluteFilePath());
+        QCOMPARE(pController->GetPacketUrl(PackageIdOf(1)), QString());
+
+        AppActionCreator::GetInstance().DeleteFirmwarePacket(Lm60TransmitterStore::s_szThisStoreId, PackageIdOf(1),
+                                                             "1.4.1");
+        QCOMPARE(FilesIn(m_pFolder->path()), QStringList{"update.fpk"});
+        AppActionCreator::GetInstance().DeleteFirmwarePacket(Lm60TransmitterStore::s_szThisStoreId, PackageIdOf(2),
+                                                             "1.4.2");
+        QCOMPARE(FilesIn(m_pFolder->path()), QStringList());
+        QTRY_COMPARE(PackageIds(), QStringList());
+    }
+
+    // Regression: a source still being written (a download) was examined in one state and copied
+    // in another, so the package listed held other images than its file. Here the source is
+    // replaced by another package as soon as the import has read it once.
+    void ASourceChangedDuringItsImportIsListedAsItsCopyHolds()
+    {
+        const auto package = [](int nSeed) {
+            QList<FpkFixture::Image_t> images = FpkFixture::FamilyImages(s_sFamily, nSeed);
+            images.append({"extra", "extra.bin", VRN::Test::RandomBytes(4 << 20, static_cast<quint32>(nSeed)), "1.0"});
+            const QByteArray manifest = FpkFixture::Manifest(s_sFamily, images, QStringLiteral("1.5.%1").arg(nSeed));
+            return std::make_pair(FpkFixture::BuildArchive(FpkFixture::PackageEntries(manifest, images)),
+                                  VRN::PacketExtractor::PacketIdFromManifest(manifest));
+        };
+        const auto [original, originalId] = package(1);
+        const auto [replacement, replacementId] = package(2);
+        const QString sSource = m_pSources->filePath("download.fpk");
+        const QString sReplacement = m_pSources->filePath("download.part");
+        QVERIFY(FpkFixture::WriteFile(sSource, original));
+        QVERIFY(FpkFixture::WriteFile(sReplacement, replacement));
+
+        FolderEvents reads(m_pSources->path(), IN_CLOSE_NOWRITE);
+        QVERIFY(reads.IsValid());
+        std::atomic<bool> bReplaced = false;
+        std::thread download([&] {
+            if (reads.WaitFor("download.fpk", 1, 20000))
+            {
+                bReplaced = std::rename(QFile::encodeName(sReplacement).constData(),
+                                        QFile::encodeName(sSource).constData()) == 0;
+            }
+        });
+        const bool bImported = Import({FileUrl(sSource)});
+        download.join();
+        QVERIFY(bImported);
+        QVERIFY(bReplaced);
+        QCOMPARE(Bytes(sSource), replacement);
+
+        QTRY_COMPARE(PackageIds().size(), 1);
+        const QString sListed = PackageIds().first();
+        const QByteArray inFolder = Bytes(Target("download.fpk"));
+        QVERIFY(inFolder == original || inFolder == replacement);
+        QCOMPARE(sListed, inFolder == original ? originalId : replacementId);
+        const auto pController = m_pStore->GetPacketController();
+        QCOMPARE(pController->GetVersion(sListed), inFolder == original ? "1.5.1.0" : "1.5.2.0");
+        QCOMPARE(pController->GetApplicationBinary(sListed, "extra"),
+                 VRN::Test::RandomBytes(4 << 20, inFolder == original ? 1 : 2));
+    }
+
+    // Regression: one slot held the package to report once its row came; the next import's end
+    // cleared it, so a queued import's report was lost and the picker did not move to it. Each
+    // import's newest package also becomes the family's chosen version.
+    void QueuedImportsEachReportTheirNewest()
+    {
+        QSignalSpy imported(m_pStore.get(), &FamilyStore::packetImported);
+        QStringList chosenAtReport;
+        connect(m_pStore.get(), &FamilyStore::packetImported, this,
+                [&](const QString&) { chosenAtReport.append(ChosenVersion()); });
+        FolderEvents arrivals(m_pFolder->path(), IN_MOVED_TO | IN_CREATE);
+        QVERIFY(arrivals.IsValid());
+        const QList<QStringList> imports{{FileUrl(Source("a.fpk", 3)), FileUrl(Source("b.fpk", 4))},
+                                         {FileUrl(Source("c.fpk", 6))},
+                                         {FileUrl(Source("d.fpk", 5))}};
+        for (const QStringList& urls : imports)
+        {
+            AppActionCreator::GetInstance().ImportFirwarePackets(Lm60TransmitterStore::s_szThisStoreId, urls);
+        }
+        // Every file is in place before the window's thread hears of any.
+        QVERIFY(arrivals.WaitFor("d.fpk", 1, 20000));
+        QTRY_COMPARE(imported.count(), 3);
+        QTRY_VERIFY(!m_pStore->IsImporting());
+
+        QCOMPARE(QStringList({imported.at(0).first().toString(), imported.at(1).first().toString(),
+                              imported.at(2).first().toString()}),
+                 QStringList({PackageIdOf(4), PackageIdOf(6), PackageIdOf(5)}));
+        QCOMPARE(chosenAtReport, QStringList({PackageIdOf(4), PackageIdOf(6), PackageIdOf(5)}));
+        QCOMPARE(PackageIds().size(), 4);
     }
 
     void DeletionRemovesAKnownPackageOnly()

@@ -1,4 +1,5 @@
 #include "core/ChargeDockAttributes.h"
+#include "devices/UdpConnector.h"
 #include "devices/UdpScanner.h"
 #include "devices/UsbScanner.h"
 #include "devices/zarn/ChargeDockDevice.h"
@@ -6,10 +7,12 @@
 #include "devices/zarn/CorvidChargeDockController.h"
 #include "devices/zarn/KvelChargeDockController.h"
 #include "simulation/ZarnSimulatedChargeDockController.h"
+#include "simulation/ZarnSimulatedChargeDockDevice.h"
 #include "tests/support/MessageCapture.h"
 #include "tests/support/NetworkSandbox.h"
 #include "tests/support/net/ControllerRequests.h"
 #include "tests/support/net/NamespaceAddresses.h"
+#include "tests/support/net/VethPair.h"
 
 #include <QFile>
 #include <QNetworkInterface>
@@ -34,6 +37,7 @@ using VRN::Zarn::SimulatedChargeDockController;
 using DockItem = VRN::ChargeDockAttributes::Attributes::Item;
 using BayItem = VRN::ChargeDockAttributes::Attributes::Item::BayItem;
 using Payload = VRN::Zarn::ChargeDockDevicePayload::Packet::Payload;
+using SimulatedDockSettings = VRN::Zarn::SimulatedChargeDockDevice::Attributes::Settings;
 
 namespace
 {
@@ -269,6 +273,37 @@ private Q_SLOTS:
         QCOMPARE(removed.at(0).at(1).toString(), QStringLiteral("7"));
     }
 
+    // A dock alone at its address may write another value into its frames' dock-id field than
+    // the id it announces (here 1, as simulated docks may): its frames are still its own, so it
+    // initialises and is listed with its name and bays.
+    void LoneDockWritingAnotherIdIntoItsFramesIsListed()
+    {
+        const QList<QHostAddress> addresses = VRN::Test::NamespaceAddresses::Range(1);
+        QVERIFY(VRN::Test::NamespaceAddresses::Add(s_sInterface, addresses));
+        MessageCapture capture;
+        SimulatedChargeDockController simulator;
+        ControllerRequests requests(simulator);
+        CorvidChargeDockController controller({});
+        QSignalSpy added(&controller, &VRN::DeviceController::DeviceAdded);
+        controller.SetScannerPeriod(s_dwScanPeriod);
+        controller.StartScanner();
+        QVariantMap dock = Dock("31");
+        dock.insert(SimulatedDockSettings::sSenderIp, addresses.first().toString());
+        dock.insert(SimulatedDockSettings::sFrameDockId, 1);
+        QCOMPARE(requests.Add(dock).first, SimulatedChargeDockController::Success);
+        QTRY_COMPARE_WITH_TIMEOUT(added.count(), 1, 10000);
+        const VRN::Device::Ptr_t pDevice = controller.GetDevice("31");
+        QVERIFY(pDevice);
+        QCOMPARE(pDevice->GetConnectorValue("destinationIp").toString(), addresses.first().toString());
+        QCOMPARE(pDevice->GetValue(DockItem::sName).toString(), QStringLiteral("SIMVRN"));
+        QCOMPARE(pDevice->GetValue(DockItem::sBayCount).toUInt(), 8u);
+        QCOMPARE(pDevice->GetAttributes()->GetIdsList(DockItem::sBays).size(), 8);
+        const VRN::AttributeItem::NestedItems_t bay{{DockItem::sBays, "3"}};
+        QTRY_VERIFY_WITH_TIMEOUT(!pDevice->GetAttributes()->GetValue(bay, BayItem::sBatterySoc).isNull(), 5000);
+        QCOMPARE(capture.Logged(MessageCapture::Debug, {ChargeDockDevice::s_sFailedToLoadBayCount, "31"}), 0);
+        simulator.PrepareToQuit();
+    }
+
     // A datagram of another size or another prefix creates nothing; a proper one right after it does.
     void MalformedDiscoveryCreatesNothing()
     {
@@ -375,13 +410,14 @@ private Q_SLOTS:
         }
     }
 
-    // A dock that is not routed yet (here: never announced) sends its heartbeats from the
-    // address of a running dock: they change nothing of the running dock, and once announced
-    // it is a dock of its own.
-    void UnroutedDockAtTheSameAddressLeavesTheFirstDockAlone()
+    // A second dock found at the address of a running dock, whose device is not set up yet (here:
+    // its first set-up failed for want of heartbeats), sends its heartbeats from there: they
+    // change nothing of the running dock, and the second becomes a dock of its own.
+    void SecondDockAtTheSameAddressLeavesTheFirstDockAlone()
     {
         const QList<QHostAddress> addresses = VRN::Test::NamespaceAddresses::Range(1);
         QVERIFY(VRN::Test::NamespaceAddresses::Add(s_sInterface, addresses));
+        MessageCapture capture;
         CorvidChargeDockController controller({});
         DockReports reports(controller);
         StartShortened(controller);
@@ -389,15 +425,15 @@ private Q_SLOTS:
         first.Run(RawDock::Discovery("WD-Corvid", 601), 601);
         QTRY_COMPARE_WITH_TIMEOUT(controller.GetDeviceIds(), QStringList{"601"}, 10000);
         RawDock second(addresses.first());
-        second.Run(QByteArray(), 602);
-        const qsizetype nHeard = reports.counters.value("601").size();
-        QTRY_VERIFY_WITH_TIMEOUT(reports.counters.value("601").size() >= nHeard + 5, 5000);
-        VerifyOwnHeartbeatsOnly(controller, reports, 601);
-
+        second.Run(RawDock::Discovery("WD-Corvid", 602), 0);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            capture.Logged(MessageCapture::Debug, {ChargeDockDevice::s_sFailedToLoadBayCount, "602"}) >= 1, 10000);
         second.Run(RawDock::Discovery("WD-Corvid", 602), 602);
         QTRY_COMPARE_WITH_TIMEOUT(controller.GetDeviceIds().size(), 2, 10000);
-        QCOMPARE(controller.GetDevice("602")->GetValue(DockItem::sName).toString(), RawDock::Name(602));
-        QCOMPARE(controller.GetDevice("601")->GetValue(DockItem::sName).toString(), RawDock::Name(601));
+        const qsizetype nHeard = reports.counters.value("601").size();
+        QTRY_VERIFY_WITH_TIMEOUT(reports.counters.value("601").size() >= nHeard + 3, 5000);
+        VerifyOwnHeartbeatsOnly(controller, reports, 601);
+        VerifyOwnHeartbeatsOnly(controller, reports, 602);
     }
 
     // The listener takes only the groups it joined itself, as on the target platform (the test
@@ -418,6 +454,65 @@ private Q_SLOTS:
         QCOMPARE(pDevice->GetValue(DockItem::sName).toString(), RawDock::Name(4711));
         QCOMPARE(pDevice->GetValue(DockItem::sBayCount).toUInt(), 1u);
         QCOMPARE(capture.Logged(MessageCapture::Debug, {ChargeDockDevice::s_sFailedToLoadBayCount, "4711"}), 0);
+    }
+
+    // A dock behind an adapter that is unplugged and plugged back under the same interface index
+    // is listed again once it starts again, whether a tick of the controller saw the adapter
+    // gone or not: its discovery and its heartbeats are heard through the adapter's new life, and
+    // no join fails on a membership of its former life.
+    void DockBehindAnInterfaceCreatedAgainIsListedAgain_data()
+    {
+        QTest::addColumn<int>("ticksWhileGone");
+        QTest::newRow("within one tick") << 0;
+        QTest::newRow("after several ticks") << 3;
+    }
+
+    void DockBehindAnInterfaceCreatedAgainIsListedAgain()
+    {
+        QFETCH(int, ticksWhileGone);
+        VRN::Test::VethPair pair;
+        QVERIFY(pair.Add());
+        MessageCapture capture;
+        CorvidChargeDockController controller({});
+        ChargeDockDevice::Timeouts_t timeouts;
+        timeouts.dwWatchdog = 1000;
+        timeouts.dwBayCountPoll = 50;
+        timeouts.dwBayCountWait = 1000;
+        controller.SetDeviceTimeouts(timeouts);
+        controller.SetScannerPeriod(s_dwScanPeriod);
+        controller.StartScanner();
+        QSignalSpy removed(&controller, &VRN::DeviceController::DeviceRemoved);
+        auto pDock = std::make_unique<RawDock>(pair.FarEnd().address, pair.FarEnd().sName);
+        pDock->Run(RawDock::Discovery("WD-Corvid", 4713), 4713);
+        QTRY_COMPARE_WITH_TIMEOUT(controller.GetDeviceIds(), QStringList{"4713"}, 10000);
+
+        pDock.reset();
+        if (ticksWhileGone == 0)
+        {
+            QVERIFY(pair.Recreate());
+        }
+        else
+        {
+            QVERIFY(pair.Remove());
+            QSignalSpy ticks(controller.findChild<VRN::UdpScanner*>(), &VRN::Scanner::ValidateConnectors);
+            QTRY_VERIFY(ticks.count() >= ticksWhileGone);
+            QVERIFY(pair.Add());
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(removed.count(), 1, 5000);
+        DockReports reports(controller);
+        RawDock dock(pair.FarEnd().address, pair.FarEnd().sName);
+        dock.Run(RawDock::Discovery("WD-Corvid", 4713), 4713);
+        QTRY_COMPARE_WITH_TIMEOUT(controller.GetDeviceIds(), QStringList{"4713"}, 10000);
+        const VRN::Device::Ptr_t pDevice = controller.GetDevice("4713");
+        QCOMPARE(pDevice->GetValue(DockItem::sName).toString(), RawDock::Name(4713));
+        QCOMPARE(pDevice->GetValue(DockItem::sBayCount).toUInt(), 1u);
+        QTRY_VERIFY_WITH_TIMEOUT(reports.counters.value("4713").size() >= 3, 5000);
+        QVERIFY(pDevice->IsConnected());
+        for (const QString& sFailedJoin :
+             {VRN::UdpConnector::s_sFailedToJoinMulticastGroup, VRN::UdpScanner::s_sFailedToJoinMulticastGroup})
+        {
+            QCOMPARE(capture.LoggedStartingWith(MessageCapture::Debug, {sFailedJoin}), 0);
+        }
     }
 
     // A dock that the controller dropped is found again at its next discovery, and its new

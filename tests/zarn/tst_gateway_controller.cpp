@@ -1,5 +1,6 @@
 #include "devices/UdpConnector.h"
 #include "devices/zarn/GatewayController.h"
+#include "devices/zarn/GatewayModeSwitcher.h"
 #include "devices/zarn/GatewayPacketBuilder.h"
 #include "devices/zarn/TcpGatewayDevice.h"
 #include "devices/zarn/UsbGatewayDevice.h"
@@ -357,9 +358,10 @@ private Q_SLOTS:
         const auto pDevice = QSharedPointer<TcpGatewayDevice>::create(LinkTo(4321, 3032));
         QVERIFY(pDevice->GetConnector()->Init());
         QTRY_COMPARE(gateway.OpenConnections(), 1);
-        const bool bFound = mode.isEmpty() || (mode == "application" && pDevice->IsApplicationMode()) ||
-                            (mode == "terminal" && pDevice->IsTerminalMode()) ||
-                            (mode == "bootloader" && pDevice->IsBootloaderMode());
+        VRN::Zarn::GatewayModeSwitcher& switcher = pDevice->GetModeSwitcher();
+        const bool bFound = mode.isEmpty() || (mode == "application" && switcher.IsApplicationMode()) ||
+                            (mode == "terminal" && switcher.IsTerminalMode()) ||
+                            (mode == "bootloader" && switcher.IsBootloaderMode());
         QVERIFY(bFound);
         const qsizetype nBefore = gateway.Packets().size();
 
@@ -371,7 +373,7 @@ private Q_SLOTS:
                          {"Failed to send keep alive packet to device in mode", "0", pDevice->GetId()})),
                      1);
             // The link is ordered: the probe's answer shows that nothing went before the probe.
-            QVERIFY(pDevice->IsApplicationMode());
+            QVERIFY(pDevice->GetModeSwitcher().IsApplicationMode());
             QCOMPARE(gateway.ApplicationCommands(), QList<quint16>{30});
             QCOMPARE(gateway.Packets().size(), 1);
             return;

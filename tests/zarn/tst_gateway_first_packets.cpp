@@ -1,5 +1,6 @@
 #include "devices/UdpConnector.h"
 #include "devices/zarn/GatewayController.h"
+#include "devices/zarn/GatewayModeSwitcher.h"
 #include "devices/zarn/TcpGatewayDevice.h"
 #include "tests/support/NetworkSandbox.h"
 #include "tests/support/net/GatewayUdpProber.h"
@@ -87,7 +88,7 @@ private Q_SLOTS:
         QVERIFY(gateway.Listen(s_wPort));
         const QSharedPointer<TcpGatewayDevice> pDevice = Gateway();
         QVERIFY(pDevice->GetConnector()->Init());
-        QVERIFY(pDevice->IsApplicationMode());
+        QVERIFY(pDevice->GetModeSwitcher().IsApplicationMode());
         QVERIFY(pDevice->IsConnected());
         QTRY_COMPARE(gateway.Packets().size(), 2);
         QCOMPARE(gateway.Packets().at(0), QByteArray::fromHex("02 00 0A 02 00 01 00 1E 89 E8"));

@@ -1,3 +1,4 @@
+#include "devices/zarn/GatewayModeSwitcher.h"
 #include "devices/zarn/UsbGatewayDevice.h"
 #include "devices/zarn/ZarnDevicePayload.h"
 #include "firmware/ZarnGatewayFwPacket.h"
@@ -14,6 +15,7 @@
 
 using VRN::Test::UsbGatewayEmulator;
 using VRN::Zarn::GatewayDevice;
+using VRN::Zarn::GatewayModeSwitcher;
 using VRN::Zarn::UsbGatewayDevice;
 using Item = VRN::Zarn::GatewayDevice::Attributes::Item;
 using DeviceItem = VRN::DeviceAttributes::Item;
@@ -152,7 +154,7 @@ private Q_SLOTS:
         Start();
         Emulator().AnswerOnlyQuery(2);
         QVERIFY(Device()->GetConnector()->Init());
-        QVERIFY(Device()->IsApplicationMode());
+        QVERIFY(Device()->GetModeSwitcher().IsApplicationMode());
         QCOMPARE(Emulator().ConfigQueries(), 2);
         QCOMPARE(Device()->GetOperationMode(), Mode_e::Application);
     }
@@ -191,7 +193,7 @@ private Q_SLOTS:
         MessageCapture capture;
         QVERIFY(!Device()->Init());
         QCOMPARE(capture.Logged(MessageCapture::Warning,
-                                {GatewayDevice::s_sFailedToConfirmVrnGateway, Emulator().ConnectorId()}),
+                                {GatewayModeSwitcher::s_sFailedToConfirmVrnGateway, Emulator().ConnectorId()}),
                  1);
         QCOMPARE(Device()->GetOperationMode(), Mode_e::None);
         const QByteArray raw = Emulator().RawFromHost();
@@ -334,18 +336,18 @@ private Q_SLOTS:
         pPayload->type = ZarnPayload::TransmitterFrame;
         pPayload->data = s_radioFrame;
 
-        QVERIFY(Device()->SetTerminalMode());
+        QVERIFY(Device()->GetModeSwitcher().SetTerminalMode());
         qsizetype nBefore = Emulator().RawFromHost().size();
         Device()->RequestSendDevicePayload(pPayload);
         QVERIFY(Device()->RequestRegisterRead(GatewayDevice::Register_e::SerialNumber, Item::sSerialNumber, {}));
         QTRY_COMPARE(Emulator().RawFromHost().mid(nBefore), QByteArray("$RR 2\r"));
 
-        QVERIFY(Device()->SetApplicationMode());
+        QVERIFY(Device()->GetModeSwitcher().SetApplicationMode());
         Emulator().SetMode(UsbGatewayEmulator::Mode_e::Bootloader);
-        QVERIFY(Device()->IsBootloaderMode());
+        QVERIFY(Device()->GetModeSwitcher().IsBootloaderMode());
         nBefore = Emulator().RawFromHost().size();
         Device()->RequestSendDevicePayload(pPayload);
-        QVERIFY(Device()->IsBootloaderMode());
+        QVERIFY(Device()->GetModeSwitcher().IsBootloaderMode());
         QTRY_COMPARE(Emulator().RawFromHost().mid(nBefore), Hex("02 53 30 30 33 30 30 30 30 46 43 0A"));
     }
 };

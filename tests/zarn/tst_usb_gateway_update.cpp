@@ -1,3 +1,4 @@
+#include "devices/zarn/GatewayModeSwitcher.h"
 #include "devices/zarn/GatewayUpdateSession.h"
 #include "devices/zarn/UsbGatewayDevice.h"
 #include "firmware/ZarnGatewayFwPacket.h"
@@ -6,6 +7,7 @@
 #include "tests/zarn/GatewayTestKit.h"
 #include "tests/zarn/UsbGatewayRig.h"
 
+#include <QAbstractEventDispatcher>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -14,6 +16,7 @@
 
 using VRN::Test::UsbGatewayEmulator;
 using VRN::Zarn::GatewayDevice;
+using VRN::Zarn::GatewayModeSwitcher;
 using VRN::Zarn::GatewayUpdateSession;
 using Item = VRN::Zarn::GatewayDevice::Attributes::Item;
 using DeviceItem = VRN::DeviceAttributes::Item;
@@ -150,7 +153,7 @@ private:
         QTest::newRow("not back in time") << "late" << 3 << GatewayDevice::s_sFailedToLoadAttributes;
         QTest::newRow("stays in its bootloader") << "stays in bootloader" << 3
                                                  << GatewayDevice::s_sFailedToLoadAttributes;
-        QTest::newRow("switch ignored") << "switch ignored" << 0 << GatewayDevice::s_sFailedToSetBootloaderMode;
+        QTest::newRow("switch ignored") << "switch ignored" << 0 << GatewayModeSwitcher::s_sFailedToSetBootloaderMode;
     }
 
 private Q_SLOTS:
@@ -384,6 +387,77 @@ private Q_SLOTS:
         QCOMPARE(m_pRig->Value(DeviceItem::sFirmwareVersion), s_sNewVersion);
     }
 
+    void FirstLineWaitsOnlyForProbeAnswersStillDue_data()
+    {
+        QTest::addColumn<QString>("gateway");
+        QTest::addColumn<bool>("waits");
+        QTest::newRow("answers the first probe at once") << "prompt" << false;
+        // Later than a probe waits: the probe is repeated, and two answers come.
+        QTest::newRow("answers every probe 800 ms late") << "late" << true;
+        // Believed in its bootloader, it restarted into its application: the first probe, at the
+        // bootloader's rate, is lost, and the one after the switch is answered at once.
+        QTest::newRow("loses a probe") << "lost probe" << true;
+    }
+
+    // Regression: the first line waited a fixed 500 ms after the bootloader was confirmed, even
+    // when every probe had been answered; and a bootloader that answered each probe later than
+    // that had its answer to the repeated probe taken for the first line's acknowledgement.
+    void FirstLineWaitsOnlyForProbeAnswersStillDue()
+    {
+        QFETCH(QString, gateway);
+        QFETCH(bool, waits);
+        Start(gateway == "lost probe" ? UsbGatewayEmulator::Mode_e::Bootloader
+                                      : UsbGatewayEmulator::Mode_e::Application);
+        if (gateway == "late")
+        {
+            Emulator().AnswerEveryProbeAfter(800);
+        }
+        if (gateway == "lost probe")
+        {
+            Emulator().SetMode(UsbGatewayEmulator::Mode_e::Application);
+        }
+        GatewayUpdateSession& session = Device()->GetUpdateSession();
+        QSignalSpy states(&session, &GatewayUpdateSession::StateChanged);
+        QSignalSpy ended(&session, &GatewayUpdateSession::Ended);
+        // Each time the event loop goes idle: is the bootloader confirmed and the first line not
+        // sent? The loop runs in the spy's wait, so it does go idle whenever the host waits.
+        int nIdleBeforeFirstLine = 0;
+        // Declared after what it reads, so it goes first: the observation ends with the test.
+        QObject idleObserver;
+        connect(QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::aboutToBlock, &idleObserver,
+                [this, &session, &nIdleBeforeFirstLine] {
+                    const GatewayUpdateSession::State_e state = session.GetState();
+                    const bool fBeforeTransfer = state == GatewayUpdateSession::State_e::SwitchingToBootloader ||
+                                                 state == GatewayUpdateSession::State_e::AwaitingProbeAnswers;
+                    if (fBeforeTransfer && Device()->GetOperationMode() == Mode_e::Bootloader)
+                    {
+                        ++nIdleBeforeFirstLine;
+                    }
+                });
+        QVERIFY(Device()->RequestFirmwareUpdate(PackageId()));
+        QVERIFY(ended.wait(20000));
+        QCOMPARE(ended.at(0).at(0).value<GatewayUpdateSession::Outcome_e>(),
+                 GatewayUpdateSession::Outcome_e::Succeeded);
+        // Each line went once the one ahead was answered, and each acknowledgement moved the
+        // progress by its own line.
+        QCOMPARE(Emulator().Failure(), QString());
+        QList<QByteArray> lines;
+        for (const UsbGatewayEmulator::HostPacket_t& packet : Lines())
+        {
+            lines.append(packet.bytes);
+        }
+        QCOMPARE(lines, (QList<QByteArray>{"\x02LINE-0001\n", "\x02LINE-0002\n", "\x02LINE-0003\n"}));
+        QCOMPARE(m_Progress, (QList<QVariant>{0, 33, 66, 100, QVariant()}));
+        QCOMPARE(m_pRig->Value(DeviceItem::sFirmwareVersion), s_sNewVersion);
+        QCOMPARE(nIdleBeforeFirstLine > 0, waits);
+        QList<GatewayUpdateSession::State_e> passed;
+        for (const QList<QVariant>& arguments : states)
+        {
+            passed.append(arguments.at(0).value<GatewayUpdateSession::State_e>());
+        }
+        QCOMPARE(passed.contains(GatewayUpdateSession::State_e::AwaitingProbeAnswers), waits);
+    }
+
     // Regression: a switch back to the application that failed after a good flash ended the
     // update without finding the gateway: the host believed it in its application while it stayed
     // in terminal mode, and its relays stayed off until it was plugged again.
@@ -403,8 +477,9 @@ private Q_SLOTS:
         QCOMPARE(Device()->GetOperationMode(), Mode_e::Terminal);
         QCOMPARE(ended.count(), 1);
         QCOMPARE(ended.at(0).at(0).value<GatewayUpdateSession::Outcome_e>(), GatewayUpdateSession::Outcome_e::Failed);
-        VerifyEndedWith(QStringList{GatewayDevice::s_sFailedToSetApplicationMode});
-        QCOMPARE(capture.Logged(MessageCapture::Warning, {GatewayDevice::s_sFailedToSetApplicationMode, "12345"}), 1);
+        VerifyEndedWith(QStringList{GatewayModeSwitcher::s_sFailedToSetApplicationMode});
+        QCOMPARE(capture.Logged(MessageCapture::Warning, {GatewayModeSwitcher::s_sFailedToSetApplicationMode, "12345"}),
+                 1);
         // What was read stays: the new version.
         QCOMPARE(m_pRig->Value(DeviceItem::sFirmwareVersion), s_sNewVersion);
     }
@@ -487,8 +562,9 @@ private Q_SLOTS:
         // The switch runs on the session's timers: the request only starts it.
         QVERIFY(Device()->RequestFirmwareUpdate(PackageId()));
         QTRY_VERIFY_WITH_TIMEOUT(!Device()->IsUpdating(), 10000);
-        QCOMPARE(capture.Logged(MessageCapture::Warning, {GatewayDevice::s_sFailedToSetBootloaderMode, "12345"}), 1);
-        VerifyEndedWith(QStringList{GatewayDevice::s_sFailedToSetBootloaderMode});
+        QCOMPARE(capture.Logged(MessageCapture::Warning, {GatewayModeSwitcher::s_sFailedToSetBootloaderMode, "12345"}),
+                 1);
+        VerifyEndedWith(QStringList{GatewayModeSwitcher::s_sFailedToSetBootloaderMode});
         QCOMPARE(Device()->GetOperationMode(), Mode_e::Application);
         QVERIFY(Lines().isEmpty());
     }

@@ -200,6 +200,49 @@ TestCase {
         tryCompare(picker.popup, "visible", false)
     }
 
+    // Regression: a page made while an import ran showed no "Importing...", and the imported
+    // package became the choice only for a user who had stayed on the page.
+    function test_leavingThePageDuringAnImport_data() {
+        return [
+            { tag: "back while it runs", backDuringImport: true },
+            { tag: "back after it ended", backDuringImport: false }
+        ]
+    }
+
+    function test_leavingThePageDuringAnImport(data) {
+        const page = showPage("familyButton2")
+        verify(QmlRig.addPackage(Lm60TransmitterStore, lm60Family, "2.0.0.0"))
+        choose(page, "2.0.0.0")
+        // Apart from the downloads that the import dialog tests list.
+        const folder = "under-way-" + data.tag.replace(/ /g, "-")
+        verify(QmlRig.makeFolder(folder) !== "")
+        const urls = [1, 3, 2].map(n => QmlRig.writeLargePackage(lm60Family, "1.7.0." + n,
+                                                                 folder + "/large-" + n + ".fpk", 32))
+        Lm60TransmitterStore.ImportPackets(urls)
+        verify(Lm60TransmitterStore.importing)
+        // Away and back at once, without waiting for the pages to slide in.
+        mouseClick(Support.firstVisible(Support.windowRoot(window), "familyButton3"))
+        if (!data.backDuringImport) {
+            tryCompare(stackView(), "busy", false)
+            tryCompare(Lm60TransmitterStore, "importing", false, 60000)
+        }
+        // The page is made anew on every visit.
+        mouseClick(Support.firstVisible(Support.windowRoot(window), "familyButton2"))
+        const back = stackView().currentItem
+        verify(back !== page)
+        const picker = findChild(back, "versionCombobox")
+        if (data.backDuringImport) {
+            verify(Lm60TransmitterStore.importing, "the import ended before the page came back")
+            compare(picker.displayText, "Importing...")
+            verify(findChild(back, "importBusy").visible)
+        }
+        tryCompare(stackView(), "busy", false)
+        tryCompare(picker, "displayText", "1.7.0.3", 60000)
+        compare(back.selectedVersion, "1.7.0.3")
+        const stored = Attributes.getValue(Lm60TransmitterStore.storeAttributeModel["selectedFirmwareVersion"])
+        compare(Lm60TransmitterStore.GetFirmwareVersion(stored), "1.7.0.3")
+    }
+
     function test_withoutPackagesThePickerOffersOnlyTheImport() {
         const page = showPage("familyButton2")
         const picker = findChild(page, "versionCombobox")

@@ -209,10 +209,11 @@ TestCase {
         compare(storeActions[0].message, { storeId: "lm60transmitterstore", fileUrlStrings: chosenUrls })
         tryCompare(Lm60TransmitterStore.fwModel, "count", data.chosen.length, 20000)
         // The newest of the imported packages becomes the choice, whatever order they were listed
-        // in, and is stored once.
+        // in, and the store keeps it.
         tryCompare(opened.picker, "displayText", data.newest, 20000)
         compare(opened.page.selectedVersion, data.newest)
-        compare(storeActionTypes().filter(type => type === "SetStoreConfigRequest").length, 1)
+        const stored = Lm60TransmitterStore.storeAttributeModel["selectedFirmwareVersion"].value
+        compare(Lm60TransmitterStore.GetFirmwareVersion(stored), data.newest)
     }
 
     function test_theImportDialogIsWalkedByKeys() {

@@ -22,8 +22,6 @@ public:
                                  const QHostAddress& second);
     // Removes an interface (with its peer, for a veth pair).
     static bool RemoveInterface(const QString& sInterface);
-
-private:
     // Runs the commands through one "ip -batch"; true when all succeeded.
     static bool RunIp(const QStringList& commands);
 };

@@ -55,7 +55,7 @@ QString WritePackage(const QString& sFolder, const QString& sName, const QString
 
 QStringList FilesIn(const QString& sFolder)
 {
-    return QDir(sFolder).entryList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name);
+    return QDir(sFolder).entryList(QDir::Files | QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name);
 }
 
 QStringList WarningsOf(const MessageCapture& capture)

@@ -32,6 +32,7 @@ QString FileUrl(const QString& sPath);
 QVariant RowValue(const QVariantMap& row, const QString& sItem);
 // Writes a valid package of the family text ("LM60 Transmitter", "Recorder") into the folder.
 QString WritePackage(const QString& sFolder, const QString& sName, const QString& sFamily, int nSeed);
+// Every entry of the folder, hidden ones too, by name.
 QStringList FilesIn(const QString& sFolder);
 QStringList WarningsOf(const MessageCapture& capture);
 // Counts the package files the store's package controller looks at: one per file per scan.

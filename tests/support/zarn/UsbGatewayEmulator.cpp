@@ -150,6 +150,11 @@ void UsbGatewayEmulator::SetMode(Mode_e mode)
     // A gateway that changes mode restarts its receiver.
     m_Stream.clear();
     m_WaitingLines.clear();
+    if (mode == Mode_e::Bootloader)
+    {
+        m_nConfirmedAt = -1;
+        m_nConfirmationToFirstLine = -1;
+    }
 }
 
 void UsbGatewayEmulator::SetSilent(bool fSilent)
@@ -202,6 +207,11 @@ void UsbGatewayEmulator::AnswerProbeLate(int nStartupMs, int nLineMs)
 {
     m_nStartupTime = nStartupMs;
     m_nLineTime = nLineMs;
+}
+
+void UsbGatewayEmulator::AnswerEveryProbeAfter(int nMs)
+{
+    m_nProbeAnswerTime = nMs;
 }
 
 void UsbGatewayEmulator::IgnoreApplicationSwitch(bool fIgnore)
@@ -291,6 +301,11 @@ void UsbGatewayEmulator::ClearFailure()
 QList<qint64> UsbGatewayEmulator::Turnarounds() const
 {
     return m_Turnarounds;
+}
+
+qint64 UsbGatewayEmulator::ConfirmationToFirstLine() const
+{
+    return m_nConfirmationToFirstLine;
 }
 
 quint64 UsbGatewayEmulator::BytesFromHost() const
@@ -507,6 +522,7 @@ QString UsbGatewayEmulator::RegisterValue(quint16 wRegister, bool& fAnswered) co
 
 void UsbGatewayEmulator::ParseBootloader()
 {
+    const qint64 nNow = m_Clock.nsecsElapsed();
     QByteArray line;
     while (m_Mode == Mode_e::Bootloader && TakeBootloaderLine(line))
     {
@@ -514,7 +530,11 @@ void UsbGatewayEmulator::ParseBootloader()
         {
             m_sFailure = QStringLiteral("a line came before the bootloader had answered the one ahead of it");
         }
-        m_WaitingLines.append(line);
+        if (line != s_dummyLine && m_nConfirmedAt >= 0 && m_nConfirmationToFirstLine < 0)
+        {
+            m_nConfirmationToFirstLine = nNow - m_nConfirmedAt;
+        }
+        m_WaitingLines.append({line, nNow});
     }
     AnswerWaitingLines();
 }
@@ -523,21 +543,34 @@ void UsbGatewayEmulator::AnswerWaitingLines()
 {
     while (!m_fBusy && !m_WaitingLines.isEmpty() && m_Mode == Mode_e::Bootloader)
     {
-        if (m_nLineTime <= 0)
+        const int nDelay = AnswerDelay();
+        if (nDelay <= 0)
         {
-            HandleBootloaderLine(m_WaitingLines.takeFirst());
+            HandleBootloaderLine(m_WaitingLines.takeFirst().line);
             continue;
         }
         m_fBusy = true;
-        QTimer::singleShot(m_nLineTime, this, [this] {
+        QTimer::singleShot(nDelay, this, [this] {
             m_fBusy = false;
             if (!m_WaitingLines.isEmpty() && m_Mode == Mode_e::Bootloader)
             {
-                HandleBootloaderLine(m_WaitingLines.takeFirst());
+                HandleBootloaderLine(m_WaitingLines.takeFirst().line);
             }
             AnswerWaitingLines();
         });
     }
+}
+
+int UsbGatewayEmulator::AnswerDelay() const
+{
+    const WaitingLine_t& next = m_WaitingLines.first();
+    if (next.line != s_dummyLine || m_nProbeAnswerTime <= 0)
+    {
+        return m_nLineTime;
+    }
+    constexpr qint64 s_nNanosecondsPerMs = 1000000;
+    const qint64 nDueIn = (next.nArrivedAt - m_Clock.nsecsElapsed()) / s_nNanosecondsPerMs + m_nProbeAnswerTime;
+    return static_cast<int>(std::max<qint64>(m_nLineTime, nDueIn));
 }
 
 void UsbGatewayEmulator::StartBootloader()
@@ -600,6 +633,7 @@ void UsbGatewayEmulator::HandleBootloaderLine(const QByteArray& line)
     {
         Record(Kind_e::Dummy, s_chStart + line);
         Acknowledge(Ack(s_chAccepted), false);
+        m_nConfirmedAt = m_Clock.nsecsElapsed();
         return;
     }
     Record(Kind_e::BootloaderLine, s_chStart + line);

@@ -30,9 +30,9 @@ namespace VRN::Test
 // line, goes silent for the reboot time and comes back in application mode with the new version.
 //
 // Misbehaviours on request: silence, answering only the n-th configuration query, starting in the
-// bootloader, from a given line no, a bad or a corrupt acknowledgement or an unplug, staying in
-// the bootloader, coming back late, garbage before the next reply, ignoring the switch to the
-// bootloader, leaving a register unanswered.
+// bootloader, answering its probes late, from a given line no, a bad or a corrupt acknowledgement
+// or an unplug, staying in the bootloader, coming back late, garbage before the next reply,
+// ignoring the switch to the bootloader, leaving a register unanswered.
 class UsbGatewayEmulator : public QObject
 {
     Q_OBJECT
@@ -122,6 +122,9 @@ public:
     // Late answer to the probe: after a switch the bootloader starts for this long before it
     // answers what came meanwhile, in order, each line taking the line time (0: none).
     void AnswerProbeLate(int nStartupMs, int nLineMs);
+    // Every probe of the bootloader is answered this long after it came, and no earlier than what
+    // came before it (0: as soon as its turn comes).
+    void AnswerEveryProbeAfter(int nMs);
     void IgnoreApplicationSwitch(bool fIgnore);
     // Reads of this terminal register go unanswered.
     void IgnoreRegister(quint16 wRegister);
@@ -145,6 +148,9 @@ public:
     // Per acknowledged line: the time from the acknowledgement's last byte leaving here to the
     // host's next line arriving (nanoseconds). Bytes each way.
     QList<qint64> Turnarounds() const;
+    // Since the bootloader last started: the time from its last answer to a probe to the first
+    // line arriving (nanoseconds); -1 until both happened.
+    qint64 ConfirmationToFirstLine() const;
     quint64 BytesFromHost() const;
     quint64 BytesToHost() const;
 
@@ -160,6 +166,8 @@ private:
     void HandleTerminal(const QByteArray& message);
     void ParseBootloader();
     void AnswerWaitingLines();
+    // How long the bootloader takes before it answers the line next in turn.
+    int AnswerDelay() const;
     void StartBootloader();
     bool TakeBootloaderLine(QByteArray& line);
     void HandleBootloaderLine(const QByteArray& line);
@@ -208,13 +216,22 @@ private:
     bool m_fIgnoreApplicationSwitch = false;
     int m_nStartupTime = 0;
     int m_nLineTime = 0;
-    // Lines received and not yet answered, and whether the bootloader is starting or answering.
-    QList<QByteArray> m_WaitingLines;
+    int m_nProbeAnswerTime = 0;
+    // Lines received and not yet answered, with when each came (clock nanoseconds), and whether
+    // the bootloader is starting or answering.
+    struct WaitingLine_t
+    {
+        QByteArray line;
+        qint64 nArrivedAt;
+    };
+    QList<WaitingLine_t> m_WaitingLines;
     bool m_fBusy = false;
     QList<quint16> m_IgnoredRegisters;
 
     QElapsedTimer m_Clock;
     qint64 m_nAckSentAt = -1;
+    qint64 m_nConfirmedAt = -1;
+    qint64 m_nConfirmationToFirstLine = -1;
     QList<qint64> m_Turnarounds;
     quint64 m_qwBytesFromHost = 0;
     quint64 m_qwBytesToHost = 0;
