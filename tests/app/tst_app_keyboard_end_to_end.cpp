@@ -68,12 +68,6 @@ private:
         Grab(sPicture);
     }
 
-    QString PickerText()
-    {
-        const std::optional<Item_t> text = App().Item(QStringLiteral("versionText"));
-        return text.has_value() ? text->Text() : QString();
-    }
-
     // The rows of the open file dialog, top to bottom, by file name.
     QStringList DialogFiles()
     {
