@@ -522,10 +522,12 @@ Rectangle {
 
                     // The keys go into the list: Up and Down move through the entries, Return or
                     // Space chooses one, Delete removes it, Tab reaches the trash glyphs and the
-                    // import button, Escape closes the list.
+                    // import button, Escape closes the list. They start on the chosen entry, and
+                    // on none while nothing is chosen, so that no entry looks chosen; Down then
+                    // reaches the first.
                     property int openedReason: Qt.OtherFocusReason
                     onOpened: {
-                        versionList.currentIndex = Math.max(0, versionCombobox.currentIndex)
+                        versionList.currentIndex = versionCombobox.currentIndex
                         openedReason = versionCombobox.focusReason
                         if (versionCombobox.activeFocus)
                             versionList.forceActiveFocus(openedReason)

@@ -19,8 +19,9 @@ import VrnStyle
 //
 // Where to go can be typed in the folder field, and while saving the name field takes a name, a
 // path relative to the folder shown, an absolute path or one starting at "~"; a typed folder is
-// opened, and a name without a suffix gets defaultSuffix. Saving over a file that exists asks
-// first, "No" being the answer Return gives. Once the dialog closes, the keys go back to the
+// opened, a file typed in the folder field is taken as if chosen in its folder and accepted, and
+// a name without a suffix gets defaultSuffix. Saving over a file that exists asks first, "No"
+// being the answer Return gives. Once the dialog closes, the keys go back to the
 // control that had them when it opened.
 Popup {
     id: dialog
@@ -39,10 +40,17 @@ Popup {
     property var chosen: []
     // The file a Shift selection runs from.
     property string anchorFile: ""
+    // The file the keys are on, by its address: a new listing of the folder puts every row
+    // anew, and the keys stay on their file.
+    property string currentFile: ""
     // Why the last typed place could not be used; empty when there is nothing to say.
     property string note: ""
     // The item that had the keys when the dialog opened.
     property Item opener: null
+    // The window whose confirmation popup asks about replacing a file; needed while saving. The
+    // question is the window's, not the dialog's: a dialog answered "Yes" goes at once, and a
+    // popup made by it would lose its handlers with it, never go, and keep holding Escape.
+    property var mainWindow: null
     // The question about replacing a file, until it is gone.
     property Popup replaceQuestion: null
     readonly property int questionWidth: 450
@@ -131,10 +139,21 @@ Popup {
             currentFolder = parentFolder
     }
 
+    // A typed folder is opened; a typed file is taken as if it had been chosen in its folder.
     function goToTyped() {
         const target = locations.Resolve(currentFolder, folderField.text)
-        if (!goTo(target))
-            tellNoFolder(target)
+        if (goTo(target))
+            return
+        if (!locations.Exists(target)) {
+            note = qsTr("There is no file or folder %1.").arg(locations.LocalPath(target))
+            return
+        }
+        currentFolder = locations.ParentFolder(target)
+        if (saving)
+            fileNameField.text = locations.FileName(target)
+        else
+            chosen = [String(target)]
+        accept()
     }
 
     function activate(row) {
@@ -174,7 +193,7 @@ Popup {
     }
 
     function askToReplace() {
-        const question = replaceQuestionComponent.createObject(dialog.parent, { selfDestroy: true })
+        const question = mainWindow.createConfirmationPopup()
         question.width = questionWidth
         question.message = qsTr("%1 already exists.<br>Do you want to replace it?")
                                .arg("<b>" + Utils.escapeHtml(locations.LocalPath(selectedFile)) + "</b>")
@@ -210,7 +229,7 @@ Popup {
         chosen = []
         anchorFile = ""
         note = ""
-        fileList.currentIndex = -1
+        fileList.setCurrent(-1)
         folderField.text = locations.LocalPath(currentFolder)
     }
 
@@ -241,12 +260,6 @@ Popup {
         sequence: "Esc"
         enabled: dialog.visible && !(dialog.replaceQuestion && dialog.replaceQuestion.visible)
         onActivated: dialog.reject()
-    }
-
-    Component {
-        id: replaceQuestionComponent
-
-        ConfirmationPopup {}
     }
 
     background: Rectangle {
@@ -334,13 +347,29 @@ Popup {
                     showDirsFirst: true
                     showDotAndDotDot: false
                     sortCaseSensitive: false
+
+                    // A listing of as many files as before changes the rows in place.
+                    onDataChanged: fileList.findCurrent()
                 }
+
+                function setCurrent(row) {
+                    currentIndex = row
+                    dialog.currentFile = row >= 0 ? dialog.fileAt(row) : ""
+                }
+
+                // The row of the file the keys are on, or none once the file has gone.
+                function findCurrent() {
+                    currentIndex = dialog.currentFile.length > 0 ? folderModel.indexOf(dialog.currentFile) : -1
+                }
+
+                // A listing with another number of files puts every row anew.
+                onCountChanged: findCurrent()
 
                 function move(step, modifiers) {
                     if (count === 0)
                         return
                     const row = Math.max(0, Math.min(count - 1, currentIndex + step))
-                    currentIndex = row
+                    setCurrent(row)
                     positionViewAtIndex(row, ListView.Contain)
                     if (!(modifiers & Qt.ControlModifier))
                         dialog.choose(row, modifiers & Qt.ShiftModifier)
@@ -411,7 +440,7 @@ Popup {
 
                     TapHandler {
                         onTapped: {
-                            fileList.currentIndex = fileRow.index
+                            fileList.setCurrent(fileRow.index)
                             dialog.choose(fileRow.index, point.modifiers)
                         }
                         onDoubleTapped: dialog.activate(fileRow.index)

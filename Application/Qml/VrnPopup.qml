@@ -12,6 +12,9 @@ Popup {
     property alias message: messageText.text
     // Destroys the popup once it has closed.
     property bool selfDestroy: true
+    // The control that had the keys when the popup opened, and why it had them.
+    property var opener: null
+    property int openerFocusReason: Qt.OtherFocusReason
 
     signal messageLinkActivated(var link)
 
@@ -61,7 +64,17 @@ Popup {
         }
     }
 
+    onAboutToShow: {
+        const item = parent ? parent.Window.activeFocusItem : null
+        opener = item && item.focusReason !== undefined ? item : null
+        openerFocusReason = opener ? opener.focusReason : Qt.OtherFocusReason
+    }
+
+    // Closing hands the keys back to the window without saying why; the control that had them
+    // gets back its own reason, and with it its focus mark.
     onClosed: {
+        if (opener && opener.activeFocus)
+            opener.focusReason = openerFocusReason
         if (selfDestroy)
             destroy()
     }

@@ -233,6 +233,12 @@ QString AppTestRig::makeFolder(const QString& sPath) const
     return QDir(m_sDownloads).mkpath(sPath) ? fileUrl(sPath) : QString();
 }
 
+bool AppTestRig::renameFile(const QString& sFrom, const QString& sTo) const
+{
+    const QDir downloads(m_sDownloads);
+    return QFile::rename(downloads.absoluteFilePath(sFrom), downloads.absoluteFilePath(sTo));
+}
+
 SerialDeviceEmulator* AppTestRig::Emulator(const QString& sUsbSerial) const
 {
     return m_Emulators.value(sUsbSerial).get();

@@ -80,6 +80,8 @@ public:
     // A folder where a user keeps downloads, with its missing parents; its URL text, empty when
     // it cannot be made.
     Q_INVOKABLE QString makeFolder(const QString& sPath) const;
+    // Renames a file where a user keeps downloads, as a file manager does.
+    Q_INVOKABLE bool renameFile(const QString& sFrom, const QString& sTo) const;
 
 private:
     SerialDeviceEmulator* Emulator(const QString& sUsbSerial) const;

@@ -21,8 +21,9 @@ constexpr int s_iDeviceWaitMs = VRN::Test::AppEndToEndCase::s_iDeviceWaitMs;
 
 // The real program on a laptop-sized screen, walked by keyboard alone: every control a mouse
 // uses is reached with Tab, shows where the keys are, and works with Return, Space and the arrow
-// keys, the import and the log export included. A picture of each focus mark is left in the
-// build tree.
+// keys, the import and the log export included. Then, with the mouse taking the keys there, what
+// the keys do in the file dialog, the version list and the popups. A picture of each focus mark
+// is left in the build tree.
 class AppKeyboardEndToEndTest : public VRN::Test::AppEndToEndCase
 {
     Q_OBJECT
@@ -67,12 +68,6 @@ private:
         Grab(sPicture);
     }
 
-    QString PickerText()
-    {
-        const std::optional<Item_t> text = App().Item(QStringLiteral("versionText"));
-        return text.has_value() ? text->Text() : QString();
-    }
-
     // The rows of the open file dialog, top to bottom, by file name.
     QStringList DialogFiles()
     {
@@ -82,6 +77,71 @@ private:
         for (const Item_t& row : rows)
             names << row.properties.value(QStringLiteral("fileName")).toString();
         return names;
+    }
+
+    // The file rows of the open dialog that are chosen, top to bottom.
+    QStringList ChosenDialogFiles()
+    {
+        QStringList names;
+        for (const Item_t& row : App().ItemsNamed(QStringLiteral("fileRow")))
+        {
+            if (row.properties.value(QStringLiteral("isChosen")).toBool())
+                names << row.properties.value(QStringLiteral("fileName")).toString();
+        }
+        names.sort();
+        return names;
+    }
+
+    // The file the keys are on in the open dialog.
+    QString CurrentDialogFile()
+    {
+        const std::optional<Item_t> list = App().Item(QStringLiteral("fileList"));
+        return list.has_value() ? DialogFiles().value(list->properties.value(QStringLiteral("currentIndex")).toInt())
+                                : QString();
+    }
+
+    // The entries of the open version list that show the keys' mark.
+    int MarkedEntries()
+    {
+        return App()
+            .Items([](const Item_t& item) {
+                return item.sName.startsWith(QStringLiteral("versionEntry")) &&
+                       item.properties.value(QStringLiteral("highlighted")).toBool();
+            })
+            .size();
+    }
+
+    // Opens the version list with a click, which puts the keys into it. Just after a dialog the
+    // list may close again on its own (the window takes the focus back late): then it is opened
+    // again.
+    void OpenVersionList()
+    {
+        for (int iAttempt = 0; iAttempt < 3; ++iAttempt)
+        {
+            if (!App().Item(QStringLiteral("versionList")).has_value())
+                ClickOn(QStringLiteral("versionCombobox"));
+            if (App().WaitForShownItem(QStringLiteral("versionList"), 5000).has_value())
+                return;
+        }
+        QFAIL("The version list does not open.");
+    }
+
+    // Closes the version list, if it is open, with the keys where a confirmation left them.
+    void CloseVersionList()
+    {
+        if (App().Item(QStringLiteral("versionList")).has_value())
+            App().Key("Escape");
+        QTRY_VERIFY(!App().Item(QStringLiteral("versionList")).has_value());
+    }
+
+    // The version list, then "Import New Version".
+    void OpenImportDialog()
+    {
+        OpenVersionList();
+        ClickOn(QStringLiteral("importButton"));
+        QVERIFY(App().WaitForItem([](const Item_t& item) {
+            return item.sName == "fileList" && item.properties.value("activeFocus").toBool();
+        }));
     }
 
     // The window and its bottom controls lie within the screen.
@@ -239,6 +299,97 @@ private Q_SLOTS:
         Grab(QStringLiteral("focus-15-export-dialog"));
         App().Key("Return");
         QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(Home().Path() + QStringLiteral("/keyboard-logs.zip")), 20000);
+        // The notice of the export has "OK" focused; once Return closes it, the keys are back on
+        // "Export Logs", marked as after a cancelled export.
+        QTRY_VERIFY(HasFocus(QStringLiteral("acceptButton")));
+        GrabPopup(QStringLiteral("acceptButton"), QStringLiteral("focus-16-export-notice"));
+        App().Key("Return");
+        QTRY_COMPARE(App().ItemsNamed(QStringLiteral("acceptButton")).size(), 0);
+        QTRY_VERIFY(HasFocus(QStringLiteral("exportLogsButton")));
+        QTRY_VERIFY(FocusedItem()->properties.value(QStringLiteral("visualFocus")).toBool());
+        Grab(QStringLiteral("focus-17-export-button-after-notice"));
+    }
+
+    // Where the keys matter, with the mouse going there: a file that lands in the folder while
+    // the import dialog is open leaves the keys on their file; a file path typed into the folder
+    // field imports that file.
+    void TheImportDialogKeepsItsRowAndTakesATypedFile()
+    {
+        ShowPage(QStringLiteral("familyButton2"));
+        OpenImportDialog();
+        QTRY_VERIFY(DialogFiles().contains(QStringLiteral("keys-2.7.fpk")));
+        const int iFirst = DialogFiles().indexOf(QStringLiteral("keys-2.6.fpk"));
+        QVERIFY(iFirst >= 0);
+        for (int i = 0; i <= iFirst; ++i)
+            App().Key("Down");
+        QTRY_COMPARE(CurrentDialogFile(), QStringLiteral("keys-2.6.fpk"));
+        QVERIFY(!Rig().writePackage(s_sLm60Family, QStringLiteral("2.5.0.0"), QStringLiteral("a-landed.fpk")).isEmpty());
+        QTRY_VERIFY(DialogFiles().contains(QStringLiteral("a-landed.fpk")));
+        QTRY_COMPARE(CurrentDialogFile(), QStringLiteral("keys-2.6.fpk"));
+        App().Key("Shift_L+Down");
+        QTRY_COMPARE(ChosenDialogFiles(), QStringList({"keys-2.6.fpk", "keys-2.7.fpk"}));
+        Grab(QStringLiteral("import-dialog-file-landed"));
+        App().Key("Escape");
+        QTRY_COMPARE(App().ItemsNamed(QStringLiteral("fileDialogTitle")).size(), 0);
+
+        const QString sTyped = Home().Path() + QStringLiteral("/typed-2.8.fpk");
+        QVERIFY(!Rig().writePackage(s_sLm60Family, QStringLiteral("2.8.0.0"), QStringLiteral("typed-2.8.fpk")).isEmpty());
+        OpenImportDialog();
+        ClickOn(QStringLiteral("folderField"));
+        App().Key("Control_L+a");
+        App().Type(sTyped);
+        QTRY_VERIFY(App().WaitForItem(QStringLiteral("folderField")).value().Text() == sTyped);
+        Grab(QStringLiteral("import-dialog-typed-file"));
+        App().Key("Return");
+        QTRY_COMPARE(App().ItemsNamed(QStringLiteral("fileDialogTitle")).size(), 0);
+        QTRY_COMPARE_WITH_TIMEOUT(PickerText(), QStringLiteral("2.8.0.0"), 20000);
+        QVERIFY(QFile::exists(FirmwareFolder(QStringLiteral("Transmitter")) + QStringLiteral("/typed-2.8.fpk")));
+    }
+
+    // After "Yes" to replacing a file, Escape still closes the export's notice and the question
+    // about removing a package. With nothing chosen, the opened version list marks no entry.
+    void EscapeAfterReplacingAndThePickerWithNothingChosen()
+    {
+        ShowPage(QStringLiteral("helpButton"));
+        ClickOn(QStringLiteral("exportLogsButton"));
+        QVERIFY(App().WaitForItem([](const Item_t& item) {
+            return item.sName == "fileNameField" && item.properties.value("activeFocus").toBool();
+        }));
+        App().Type(QStringLiteral("keyboard-logs"));
+        App().Key("Return");
+        QVERIFY(App().WaitForItem([](const Item_t& item) { return item.Text().endsWith("Do you want to replace it?"); }));
+        ClickOn(QStringLiteral("acceptButton"));
+        QVERIFY(App().WaitForItem([](const Item_t& item) { return item.Text().startsWith("The logs were exported"); }));
+        App().Key("Escape");
+        QTRY_COMPARE(App().ItemsNamed(QStringLiteral("messageText")).size(), 0);
+
+        // The list opens on the chosen version; Delete asks about removing it, Escape keeps it.
+        ShowPage(QStringLiteral("familyButton2"));
+        OpenVersionList();
+        QTRY_COMPARE(MarkedEntries(), 1);
+        App().Key("Delete");
+        QVERIFY(App().WaitForItem([](const Item_t& item) { return item.Text() == "Remove firmware packet <b>2.8.0.0</b>?"; }));
+        App().Key("Escape");
+        QTRY_COMPARE(App().ItemsNamed(QStringLiteral("messageText")).size(), 0);
+        QVERIFY(QFile::exists(FirmwareFolder(QStringLiteral("Transmitter")) + QStringLiteral("/typed-2.8.fpk")));
+        // Removed, it leaves nothing chosen.
+        CloseVersionList();
+        OpenVersionList();
+        App().Key("Delete");
+        QVERIFY(App().WaitForShownItem(QStringLiteral("messageText")).has_value());
+        ClickOn(QStringLiteral("acceptButton"));
+        QTRY_COMPARE_WITH_TIMEOUT(PickerText(), QStringLiteral("Select Version"), 20000);
+        QTRY_COMPARE(App().ItemsNamed(QStringLiteral("messageText")).size(), 0);
+        CloseVersionList();
+        OpenVersionList();
+        QTRY_VERIFY(!App().ItemsNamed(QStringLiteral("versionEntryText")).isEmpty());
+        QCOMPARE(MarkedEntries(), 0);
+        Grab(QStringLiteral("version-picker-nothing-chosen"));
+        App().Key("Down");
+        QTRY_COMPARE(MarkedEntries(), 1);
+        Grab(QStringLiteral("version-picker-down-to-first"));
+        App().Key("Escape");
+        QTRY_VERIFY(!App().Item(QStringLiteral("versionList")).has_value());
     }
 
     // Below the design's minimum the window takes the screen's size, and its layout still works.

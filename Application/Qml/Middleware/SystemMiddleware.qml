@@ -98,7 +98,7 @@ Middleware {
 
     function logExportFileDialog() {
         if (!Utils.isValueValid(exportLogFileDialog))
-            exportLogFileDialog = saveDialog.createObject(mainWindow.contentItem)
+            exportLogFileDialog = saveDialog.createObject(mainWindow.contentItem, { mainWindow: mainWindow })
         const dialog = exportLogFileDialog
         dialog.title = "Export: Select Export File Name"
         dialog.nameFilters = ["ZIP Files (*.zip)"]

@@ -165,6 +165,41 @@ TestCase {
         verify(!busy.visible)
     }
 
+    // The versions the opened list marks as the one the keys are on.
+    function markedVersions() {
+        return Support.allItems(Support.windowRoot(window))
+                      .filter(item => item.visible && item.highlighted === true
+                                      && String(item.objectName).startsWith("versionEntry"))
+                      .map(entry => entry.version)
+    }
+
+    // While nothing is chosen the opened list marks no entry; Down goes to the first. Once one is
+    // chosen, the list opens on it.
+    function test_theOpenedListMarksNoEntryWhileNothingIsChosen() {
+        for (const version of ["2.0.0.0", "1.9.0.0"])
+            verify(QmlRig.addPackage(Lm60TransmitterStore, lm60Family, version))
+        const page = showPage("familyButton2")
+        const picker = findChild(page, "versionCombobox")
+        tryCompare(picker, "count", 2)
+        compare(picker.displayText, "Select Version")
+        mouseClick(picker)
+        tryCompare(picker.popup, "opened", true)
+        verify(Support.firstVisible(Support.windowRoot(window), "versionList").activeFocus)
+        compare(Support.visibleNamed(Support.windowRoot(window), "versionEntryText").length, 2)
+        compare(markedVersions(), [])
+        keyClick(Qt.Key_Down)
+        compare(markedVersions(), ["2.0.0.0"])
+        keyClick(Qt.Key_Down)
+        keyClick(Qt.Key_Return)
+        tryCompare(picker, "displayText", "1.9.0.0")
+        tryCompare(picker.popup, "visible", false)
+        mouseClick(picker)
+        tryCompare(picker.popup, "opened", true)
+        compare(markedVersions(), ["1.9.0.0"])
+        keyClick(Qt.Key_Escape)
+        tryCompare(picker.popup, "visible", false)
+    }
+
     // Regression: a page made while an import ran showed no "Importing...", and the imported
     // package became the choice only for a user who had stayed on the page.
     function test_leavingThePageDuringAnImport_data() {

@@ -302,6 +302,50 @@ TestCase {
         compare(storeActionTypes().filter(type => type === "ImportFirwarePackets").length, 1)
     }
 
+    // The file rows that the open dialog marks as the one the keys are on, by name.
+    function currentNames() {
+        return Support.visibleNamed(root(), "fileRow").filter(row => row.isCurrent).map(row => row.fileName)
+    }
+
+    // Files that land in the folder while the dialog is open leave the keys on their file, and
+    // the arrows and Space go on from there.
+    function test_theKeysStayOnTheirFileWhenTheFolderChanges() {
+        const folder = QmlRig.makeFolder("rows")
+        const write = (version, name) => QmlRig.writePackage("LM60 Transmitter", version, "rows/" + name)
+        write("8.1.0.0", "rows-b.fpk")
+        write("8.2.0.0", "rows-c.fpk")
+        write("8.3.0.0", "rows-d.fpk")
+        const opened = openImportDialog()
+        const dialog = opened.dialog
+        dialog.currentFolder = folder
+        fileInDialog("rows-d.fpk")
+        verify(Support.firstVisible(root(), "fileList").activeFocus)
+        keyClick(Qt.Key_Down)
+        keyClick(Qt.Key_Down)
+        compare(currentNames(), ["rows-c.fpk"])
+        compare(chosenNames(), ["rows-c.fpk"])
+
+        write("8.0.0.0", "rows-a.fpk")
+        fileInDialog("rows-a.fpk")
+        compare(currentNames(), ["rows-c.fpk"])
+        keyClick(Qt.Key_Down, Qt.ShiftModifier)
+        compare(currentNames(), ["rows-d.fpk"])
+        compare(chosenNames(), ["rows-c.fpk", "rows-d.fpk"])
+        keyClick(Qt.Key_Space)
+        compare(chosenNames(), ["rows-c.fpk"])
+
+        // A file renamed above it: as many files as before, listed anew.
+        verify(QmlRig.renameFile("rows/rows-a.fpk", "rows/rows-z.fpk"))
+        fileInDialog("rows-z.fpk")
+        compare(currentNames(), ["rows-d.fpk"])
+        keyClick(Qt.Key_Up)
+        compare(currentNames(), ["rows-c.fpk"])
+        compare(chosenNames(), ["rows-c.fpk"])
+        dialog.reject()
+        tryCompare(dialog, "visible", false)
+        compare(storeActions, [])
+    }
+
     function test_aFolderWithHashOrQuestionMarkIsLeftUpward() {
         const inner = QmlRig.makeFolder("up/a#b/q?x")
         verify(inner.length > 0)
@@ -354,12 +398,47 @@ TestCase {
         verify(!note())
         goTo("no-such-folder")
         compare(String(dialog.currentFolder), QmlRig.fileUrl("typed"))
-        compare(note().text, "There is no folder " + FileLocations.LocalPath(QmlRig.fileUrl("typed/no-such-folder")) + ".")
+        compare(note().text, "There is no file or folder " + FileLocations.LocalPath(QmlRig.fileUrl("typed/no-such-folder")) + ".")
         goTo("~")
         compare(String(dialog.currentFolder), String(StandardPaths.writableLocation(StandardPaths.HomeLocation)))
         verify(!note())
         dialog.reject()
         compare(storeActions, [])
+    }
+
+    // A file path typed where a folder goes takes the file as if it had been chosen in its
+    // folder: an import opens it, an export asks before replacing it.
+    function test_aTypedFilePathTakesTheFile_data() {
+        return [
+            { tag: "import", exporting: false, name: "typed.fpk" },
+            { tag: "export", exporting: true, name: "typed.zip" }
+        ]
+    }
+
+    function test_aTypedFilePathTakesTheFile(data) {
+        const folder = QmlRig.makeFolder("typed/file#1")
+        const file = QmlRig.writePackage("LM60 Transmitter", "9.1.0.0", "typed/file#1/" + data.name)
+        const opened = data.exporting ? null : openImportDialog()
+        const dialog = data.exporting ? openExportDialog() : opened.dialog
+        const field = Support.firstVisible(root(), "folderField")
+        field.forceActiveFocus(Qt.TabFocusReason)
+        field.text = FileLocations.LocalPath(file)
+        keyClick(Qt.Key_Return)
+        compare(String(dialog.currentFolder), folder)
+        if (data.exporting) {
+            tryVerify(() => confirmationTexts().length === 1)
+            compare(confirmationTexts()[0],
+                    "<b>" + FileLocations.LocalPath(file) + "</b> already exists.<br>Do you want to replace it?")
+            answer("rejectButton")
+            compare(Support.firstVisible(root(), "fileNameField").text, data.name)
+            dialog.reject()
+            compare(storeActions, [])
+            return
+        }
+        tryCompare(dialog, "visible", false)
+        compare(storeActionTypes()[0], "ImportFirwarePackets")
+        compare(storeActions[0].message, { storeId: "lm60transmitterstore", fileUrlStrings: [file] })
+        tryCompare(opened.picker, "displayText", "9.1.0.0", 20000)
     }
 
     // After a file dialog closes, the keys are back on the control that opened it, marked.
@@ -407,16 +486,14 @@ TestCase {
             tryCompare(dialog, "visible", false)
         compare(storeActions.length > 0, data.accepting)
         // A finished export is told in a notice, which takes the keys from the opener until it
-        // is closed.
+        // is closed; then they are back, marked as after a refused export.
         if (data.accepting && data.exporting) {
             tryVerify(() => confirmationTexts().length === 1)
             verify(Support.firstVisible(root(), "acceptButton").activeFocus)
             keyClick(Qt.Key_Return)
             tryVerify(() => confirmationTexts().length === 0)
-            tryVerify(() => opener.activeFocus)
-            return
         }
-        verify(opener.activeFocus)
+        tryVerify(() => opener.activeFocus)
         verify(opener.visualFocus)
     }
 
@@ -576,5 +653,53 @@ TestCase {
             const entries = QmlRig.zipEntries(target)
             return entries.length > 0 && entries.every(entry => entry.endsWith(".log"))
         }, 20000)
+    }
+
+    // Whatever the user answered to the question about replacing a file, Escape closes every
+    // dialog, confirmation and message afterwards.
+    function test_escapeClosesEverythingAfterAReplaceQuestion_data() {
+        return [
+            { tag: "Yes", answer: "acceptButton", replaced: true },
+            { tag: "No", answer: "rejectButton", replaced: false }
+        ]
+    }
+
+    function test_escapeClosesEverythingAfterAReplaceQuestion(data) {
+        const target = QmlRig.writePackage("LM60 Transmitter", "6.1.0.0", "escape-logs.zip")
+        const system = middleware("systemMiddleware")
+        const dialog = openExportDialog()
+        dialog.currentFolder = QmlRig.fileUrl("")
+        Support.firstVisible(root(), "fileNameField").text = "escape-logs"
+        keyClick(Qt.Key_Return)
+        tryVerify(() => confirmationTexts().length === 1)
+        mouseClick(Support.firstVisible(root(), data.answer))
+        if (data.replaced) {
+            // The question gives way to the notice of the export.
+            const notice = "The logs were exported to<br><b>" + FileLocations.LocalPath(target) + "</b>"
+            tryVerify(() => confirmationTexts().length === 1 && confirmationTexts()[0] === notice, 20000)
+            keyClick(Qt.Key_Escape)
+            tryVerify(() => confirmationTexts().length === 0)
+        } else {
+            tryVerify(() => confirmationTexts().length === 0)
+            verify(dialog.visible)
+            keyClick(Qt.Key_Escape)
+        }
+        tryVerify(() => system.exportLogFileDialog === null)
+        compare(storeActionTypes(), data.replaced ? ["ExportLogs"] : [])
+
+        // The save dialog again.
+        openExportDialog()
+        keyClick(Qt.Key_Escape)
+        tryVerify(() => system.exportLogFileDialog === null)
+        // The import dialog.
+        const imports = openImportDialog()
+        keyClick(Qt.Key_Escape)
+        tryCompare(imports.dialog, "visible", false)
+        // The question about removing a package.
+        AppActions.DeleteFirmwarePacket("lm60transmitterstore", "no-such-package", "6.1.0.0")
+        tryVerify(() => confirmationTexts().length === 1)
+        keyClick(Qt.Key_Escape)
+        tryVerify(() => confirmationTexts().length === 0)
+        compare(storeActionTypes(), data.replaced ? ["ExportLogs"] : [])
     }
 }
