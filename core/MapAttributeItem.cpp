@@ -5,6 +5,7 @@
 #include "core/Utils.h"
 
 #include <QDateTime>
+#include <QtNumeric>
 #include <QTimerEvent>
 
 #include <array>
@@ -141,7 +142,7 @@ template <typename T>
 T SaturatingAdd(T value, T addend)
 {
     T sum;
-    if (!__builtin_add_overflow(value, addend, &sum))
+    if (!qAddOverflow(value, addend, &sum))
     {
         return sum;
     }
