@@ -21,33 +21,34 @@ FpkPacketExtractor::FpkPacketExtractor(const PacketExtractorAttributes::Ptr_t& p
 
 FpkPacketExtractor::~FpkPacketExtractor() = default;
 
-PacketExtractor::ReadResult_e FpkPacketExtractor::ReadFile(const QString& sName, QByteArray& bytes)
+PacketExtractor::ReadResult_e FpkPacketExtractor::ReadFile(const QString& sName, QByteArray& bytes, EntrySize_t& size)
 {
     const bool bManifest = sName.compare(GetAttributes()->GetManifestFileName(), Qt::CaseInsensitive) == 0;
-    return ReadEntry(sName, bManifest ? s_qwMaxManifestSize : s_qwMaxImageSize, bytes);
+    return ReadEntry(sName, bManifest ? s_qwMaxManifestSize : s_qwMaxImageSize, bytes, size);
 }
 
 bool FpkPacketExtractor::GetManifest(QByteArray& bytes)
 {
-    return ReadEntry(GetAttributes()->GetManifestFileName(), s_qwMaxManifestSize, bytes) == ReadResult_e::Ok;
+    EntrySize_t size;
+    return ReadEntry(GetAttributes()->GetManifestFileName(), s_qwMaxManifestSize, bytes, size) == ReadResult_e::Ok;
 }
 
 PacketExtractor::ReadResult_e FpkPacketExtractor::ReadEntry(const QString& sName, uint64_t qwMaxSize,
-                                                            QByteArray& bytes) const
+                                                            QByteArray& bytes, EntrySize_t& size) const
 {
     bytes.clear();
     // The directory is checked on the very file that the archive library then reads.
     QFile file(GetUrl());
     QuaZip zip(&file);
     ReadResult_e result = OpenArchive(file, zip);
-    int64_t llSize = 0;
+    size = {0, qwMaxSize};
     if (result == ReadResult_e::Ok)
     {
-        result = LocateEntry(zip, sName, qwMaxSize, llSize);
+        result = LocateEntry(zip, sName, size);
     }
     if (result == ReadResult_e::Ok)
     {
-        result = ReadOpenEntry(zip, sName, llSize, bytes);
+        result = ReadOpenEntry(zip, sName, static_cast<int64_t>(size.qwSize), bytes);
     }
     if (result != ReadResult_e::Ok)
     {
@@ -79,8 +80,7 @@ PacketExtractor::ReadResult_e FpkPacketExtractor::OpenArchive(QFile& file, QuaZi
     return ReadResult_e::Ok;
 }
 
-PacketExtractor::ReadResult_e FpkPacketExtractor::LocateEntry(QuaZip& zip, const QString& sName, uint64_t qwMaxSize,
-                                                              int64_t& llSize)
+PacketExtractor::ReadResult_e FpkPacketExtractor::LocateEntry(QuaZip& zip, const QString& sName, EntrySize_t& size)
 {
     QuaZipFileInfo64 info;
     if (!zip.setCurrentFile(sName, QuaZip::csInsensitive) || !zip.getCurrentFileInfo(&info))
@@ -88,12 +88,12 @@ PacketExtractor::ReadResult_e FpkPacketExtractor::LocateEntry(QuaZip& zip, const
         Utils::LogWarning({s_sFailedToOpen, sName});
         return zip.getZipError() == UNZ_OK ? ReadResult_e::Missing : ReadResult_e::Refused;
     }
-    if (info.uncompressedSize > qwMaxSize)
+    size.qwSize = info.uncompressedSize;
+    if (size.qwSize > size.qwLimit)
     {
-        Utils::LogWarning({s_sFileTooLarge, sName, QString::number(info.uncompressedSize)});
-        return ReadResult_e::Refused;
+        Utils::LogWarning({s_sFileTooLarge, sName, QString::number(size.qwSize)});
+        return ReadResult_e::TooLarge;
     }
-    llSize = static_cast<int64_t>(info.uncompressedSize);
     return ReadResult_e::Ok;
 }
 

@@ -40,13 +40,13 @@ public:
     explicit FpkPacketExtractor(const PacketExtractorAttributes::Ptr_t& pAttributes);
     ~FpkPacketExtractor() override;
 
-    ReadResult_e ReadFile(const QString& sName, QByteArray& bytes) override;
+    ReadResult_e ReadFile(const QString& sName, QByteArray& bytes, EntrySize_t& size) override;
     bool GetManifest(QByteArray& bytes) override;
 
 private:
-    ReadResult_e ReadEntry(const QString& sName, uint64_t qwMaxSize, QByteArray& bytes) const;
+    ReadResult_e ReadEntry(const QString& sName, uint64_t qwMaxSize, QByteArray& bytes, EntrySize_t& size) const;
     ReadResult_e OpenArchive(QFile& file, QuaZip& zip) const;
-    static ReadResult_e LocateEntry(QuaZip& zip, const QString& sName, uint64_t qwMaxSize, int64_t& llSize);
+    static ReadResult_e LocateEntry(QuaZip& zip, const QString& sName, EntrySize_t& size);
     static ReadResult_e ReadOpenEntry(QuaZip& zip, const QString& sName, int64_t llSize, QByteArray& bytes);
 };
 

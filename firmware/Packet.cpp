@@ -208,6 +208,11 @@ Packet::Binaries_t Packet::GetApplicationBinaries()
     return m_Images;
 }
 
+std::optional<Packet::Oversize_t> Packet::GetOversize() const
+{
+    return m_Oversize;
+}
+
 QByteArray Packet::GetApplicationBinary(const QString& sTarget)
 {
     return GetApplicationBinaries().value(sTarget);
@@ -253,8 +258,13 @@ void Packet::ReadApplicationBinaries()
         const QString sName = m_pAttributes->GetValue(path, Item::File::sName).toString();
         const QString sTarget = m_pAttributes->GetSubItemValue(path, Item::File::sInfo, Item::File::Info::sTarget).toString();
         QByteArray image;
-        const PacketExtractor::ReadResult_e result = m_pPacketExtractor->ReadFile(sName, image);
-        if (result == PacketExtractor::ReadResult_e::Refused)
+        PacketExtractor::EntrySize_t size;
+        const PacketExtractor::ReadResult_e result = m_pPacketExtractor->ReadFile(sName, image, size);
+        if (result == PacketExtractor::ReadResult_e::TooLarge && !m_Oversize)
+        {
+            m_Oversize = Oversize_t{sName, size.qwSize, size.qwLimit};
+        }
+        if (result == PacketExtractor::ReadResult_e::Refused || result == PacketExtractor::ReadResult_e::TooLarge)
         {
             m_bImagesIntact = false;
         }
@@ -267,6 +277,7 @@ void Packet::ReadApplicationBinaries()
         {
             Utils::LogWarning({s_sImagesTooLarge, GetPacketExtractorId()});
             m_bImagesIntact = false;
+            m_Oversize = m_Oversize.value_or(Oversize_t{QString(), qwTotalSize, s_qwMaxImagesSize});
             return;
         }
         m_Images.insert(sTarget, image);

@@ -13,6 +13,7 @@
 #include <QVariant>
 
 #include <cstdint>
+#include <optional>
 
 namespace VRN
 {
@@ -31,6 +32,16 @@ public:
     using Ptr_t = QSharedPointer<Packet>;
     // Image target -> image bytes.
     using Binaries_t = QMap<QString, QByteArray>;
+
+    // Why the images of a package were refused for their size: the image too large (its entry
+    // name) with its size and the limit for one image, or, with no image named, the limit that
+    // the images together pass.
+    struct Oversize_t
+    {
+        QString sImage;
+        uint64_t qwSize = 0;
+        uint64_t qwLimit = 0;
+    };
 
     struct Attributes
     {
@@ -117,6 +128,8 @@ public:
     void SetPacketExtractor(const PacketExtractor::Ptr_t& pPacketExtractor);
 
     Binaries_t GetApplicationBinaries();
+    // Set once an image was refused for its size.
+    std::optional<Oversize_t> GetOversize() const;
     QByteArray GetApplicationBinary(const QString& sTarget);
     QString GetApplicationVersion(const QString& sTarget) const;
 
@@ -141,6 +154,7 @@ private:
     // False once an image entry was refused (too large, short, failing its checksum): such a
     // package is refused as a whole.
     bool m_bImagesIntact = true;
+    std::optional<Oversize_t> m_Oversize;
 };
 
 } // namespace VRN

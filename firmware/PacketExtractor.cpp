@@ -58,7 +58,8 @@ QString PacketExtractor::PacketIdText(const QString& sPacketId)
 
 bool PacketExtractor::GetFile(const QString& sName, QByteArray& bytes)
 {
-    return ReadFile(sName, bytes) == ReadResult_e::Ok;
+    EntrySize_t size;
+    return ReadFile(sName, bytes, size) == ReadResult_e::Ok;
 }
 
 } // namespace VRN

@@ -10,6 +10,7 @@
 #include <QString>
 #include <QVariant>
 
+#include <cstdint>
 #include <optional>
 
 namespace VRN
@@ -26,13 +27,22 @@ public:
     using Ptr_t = QSharedPointer<PacketExtractor>;
 
     // How a read of one entry ended. Missing: the source or the entry is not there. Refused: the
-    // entry is there but may not be trusted (too large, short, failing its checksum); a package
-    // with a refused entry is refused as a whole.
+    // entry is there but may not be trusted (short, failing its checksum). TooLarge: the entry
+    // declares more bytes than the reader takes of such an entry. A package with a refused or too
+    // large entry is refused as a whole.
     enum class ReadResult_e
     {
         Ok,
         Missing,
-        Refused
+        Refused,
+        TooLarge
+    };
+
+    // What an entry read TooLarge declares, and the most the reader takes of it.
+    struct EntrySize_t
+    {
+        uint64_t qwSize = 0;
+        uint64_t qwLimit = 0;
     };
 
     explicit PacketExtractor(const PacketExtractorAttributes::Ptr_t& pAttributes);
@@ -52,8 +62,9 @@ public:
     // is raw digest bytes, unreadable and partly unprintable.
     static QString PacketIdText(const QString& sPacketId);
 
-    // Reads one whole entry; the bytes are empty unless the result is Ok.
-    virtual ReadResult_e ReadFile(const QString& sName, QByteArray& bytes) = 0;
+    // Reads one whole entry; the bytes are empty unless the result is Ok. An entry too large
+    // leaves its declared size and the limit in size.
+    virtual ReadResult_e ReadFile(const QString& sName, QByteArray& bytes, EntrySize_t& size) = 0;
     bool GetFile(const QString& sName, QByteArray& bytes);
     virtual bool GetManifest(QByteArray& bytes) = 0;
     virtual bool IsConnected() = 0;

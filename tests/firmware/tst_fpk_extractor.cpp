@@ -63,7 +63,8 @@ private Q_SLOTS:
                                                                      Entry(QStringLiteral("empty.bin"), {}, bDeflate)}));
         const PacketExtractor::Ptr_t pExtractor = VRN::Test::MakeFpkExtractor(sPath);
         QByteArray bytes;
-        QCOMPARE(pExtractor->ReadFile(sAskedName, bytes), ReadResult_e::Ok);
+        PacketExtractor::EntrySize_t size;
+        QCOMPARE(pExtractor->ReadFile(sAskedName, bytes, size), ReadResult_e::Ok);
         QCOMPARE(bytes, image);
         QVERIFY(pExtractor->GetManifest(bytes));
         QCOMPARE(bytes, QByteArray("{}"));
@@ -90,15 +91,15 @@ private Q_SLOTS:
             << withEntry({sImage, image, true, 0x12345678u, {}}) << sImage << ReadResult_e::Refused
             << FpkPacketExtractor::s_sIntegrityCheckFailed;
         QTest::newRow("entry declaring 4 GiB")
-            << withEntry({sImage, image, false, {}, 4ull * 1024 * 1024 * 1024}) << sImage << ReadResult_e::Refused
+            << withEntry({sImage, image, false, {}, 4ull * 1024 * 1024 * 1024}) << sImage << ReadResult_e::TooLarge
             << FpkPacketExtractor::s_sFileTooLarge;
         QTest::newRow("image just above its cap")
             << withEntry({sImage, image, true, {}, FpkPacketExtractor::s_qwMaxImageSize + 1}) << sImage
-            << ReadResult_e::Refused << FpkPacketExtractor::s_sFileTooLarge;
+            << ReadResult_e::TooLarge << FpkPacketExtractor::s_sFileTooLarge;
         QTest::newRow("manifest above its cap")
             << FpkFixture::BuildArchive({Entry(QStringLiteral("Manifest.json"),
                                                QByteArray(FpkPacketExtractor::s_qwMaxManifestSize + 1, ' '), true)})
-            << QStringLiteral("Manifest.json") << ReadResult_e::Refused << FpkPacketExtractor::s_sFileTooLarge;
+            << QStringLiteral("Manifest.json") << ReadResult_e::TooLarge << FpkPacketExtractor::s_sFileTooLarge;
         QTest::newRow("entry declaring more bytes than it holds")
             << withEntry({sImage, image, false, {}, static_cast<uint64_t>(image.size()) + 500}) << sImage
             << ReadResult_e::Refused << FpkPacketExtractor::s_sFailedToRead;
@@ -127,9 +128,17 @@ private Q_SLOTS:
         const PacketExtractor::Ptr_t pExtractor = VRN::Test::MakeFpkExtractor(WriteArchive(QStringLiteral("bad.fpk"), archive));
         VRN::Test::MessageCapture capture;
         QByteArray bytes("left over");
-        QCOMPARE(pExtractor->ReadFile(sAskedName, bytes), expected);
+        PacketExtractor::EntrySize_t size;
+        QCOMPARE(pExtractor->ReadFile(sAskedName, bytes, size), expected);
         QVERIFY(bytes.isEmpty());
         QCOMPARE(capture.CountContaining(sLogLine), 1);
+        // A size refused is told with the limit it passes, for the user's message.
+        if (expected == ReadResult_e::TooLarge)
+        {
+            const bool bManifest = sAskedName == QStringLiteral("Manifest.json");
+            QCOMPARE(size.qwLimit, bManifest ? FpkPacketExtractor::s_qwMaxManifestSize : FpkPacketExtractor::s_qwMaxImageSize);
+            QVERIFY(size.qwSize > size.qwLimit);
+        }
     }
 
     void MissingArchiveIsMissing()
@@ -139,7 +148,8 @@ private Q_SLOTS:
         QVERIFY(QFile::remove(sPath));
         VRN::Test::MessageCapture capture;
         QByteArray bytes;
-        QCOMPARE(pExtractor->ReadFile(QStringLiteral("recorder.bin"), bytes), ReadResult_e::Missing);
+        PacketExtractor::EntrySize_t size;
+        QCOMPARE(pExtractor->ReadFile(QStringLiteral("recorder.bin"), bytes, size), ReadResult_e::Missing);
         QCOMPARE(capture.CountContaining(FpkPacketExtractor::s_sFailedToLoadZip), 1);
     }
 

@@ -55,9 +55,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
     for (const QString& sName : {QStringLiteral("main.bin"), QStringLiteral("MANIFEST.JSON"), QStringLiteral("a")})
     {
-        if (pExtractor->ReadFile(sName, bytes) == VRN::PacketExtractor::ReadResult_e::Ok)
+        VRN::PacketExtractor::EntrySize_t entrySize;
+        const VRN::PacketExtractor::ReadResult_e result = pExtractor->ReadFile(sName, bytes, entrySize);
+        if (result == VRN::PacketExtractor::ReadResult_e::Ok)
         {
             Require(quint64(bytes.size()) <= FpkPacketExtractor::s_qwMaxImageSize, "entry within its cap");
+        }
+        if (result == VRN::PacketExtractor::ReadResult_e::TooLarge)
+        {
+            Require(entrySize.qwSize > entrySize.qwLimit && bytes.isEmpty(), "a refused size passes its limit");
         }
     }
     const VRN::Packet::Ptr_t pPacket = VRN::Test::MakeFamilyPacket(

@@ -29,7 +29,7 @@ public:
     {
     }
 
-    ReadResult_e ReadFile(const QString& sName, QByteArray& bytes) override
+    ReadResult_e ReadFile(const QString& sName, QByteArray& bytes, EntrySize_t& /*size*/) override
     {
         bytes = sName.toUtf8().left(16) + QByteArray(16, '\x5A');
         return ReadResult_e::Ok;
