@@ -19,6 +19,10 @@ LocalFwPacketController::~LocalFwPacketController() = default;
 void LocalFwPacketController::SetDirectory(const QDir& directory)
 {
     m_pScanner->SetDirectory(directory);
+    if (directory.exists())
+    {
+        GetImportCopies().RemoveLeftOvers(directory);
+    }
 }
 
 void LocalFwPacketController::SetScannerPeriod(uint32_t dwPeriod)

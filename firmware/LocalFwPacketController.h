@@ -15,6 +15,7 @@ public:
     LocalFwPacketController();
     ~LocalFwPacketController() override;
 
+    // Also removes the copies that imports cut off by a crash or a power cut left in the folder.
     void SetDirectory(const QDir& directory) override;
     void SetScannerPeriod(uint32_t dwPeriod) override;
     void StartScanner() override;

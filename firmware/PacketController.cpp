@@ -140,9 +140,22 @@ PacketController::FileCheck_t PacketController::CheckPacketFile(const QString& s
         pPacket->GetPacketExtractor()->moveToThread(thread());
         check.pPacket = pPacket;
     }
-    else if (!check.sFamily.isEmpty())
+    else if (check.sFamily.isEmpty())
     {
-        check.result = check.sFamily == check.sOwnFamily ? FileCheck_e::Invalid : FileCheck_e::OtherFamily;
+        check.result = FileCheck_e::NotAPackage;
+    }
+    else if (check.sFamily != check.sOwnFamily)
+    {
+        check.result = FileCheck_e::OtherFamily;
+    }
+    else if (const std::optional<Packet::Oversize_t> oversize = pPacket->GetOversize())
+    {
+        check.result = FileCheck_e::TooLarge;
+        check.oversize = *oversize;
+    }
+    else
+    {
+        check.result = FileCheck_e::Invalid;
     }
     return check;
 }
@@ -175,6 +188,11 @@ bool PacketController::AddCheckedPacket(const Packet::Ptr_t& pPacket)
     }
     OnPacketInitialized(pPacket);
     return true;
+}
+
+ImportCopies& PacketController::GetImportCopies()
+{
+    return m_ImportCopies;
 }
 
 Packet::Ptr_t PacketController::FindPacket(const QString& sPacketId) const

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/LockToken.h"
+#include "firmware/ImportCopies.h"
 #include "firmware/Packet.h"
 #include "firmware/PacketAttributes.h"
 #include "firmware/PacketExtractor.h"
@@ -47,6 +48,8 @@ public:
         OtherFamily,
         // This family's, but incomplete or damaged.
         Invalid,
+        // This family's, with an image larger than a package may hold.
+        TooLarge,
     };
 
     struct FileCheck_t
@@ -57,6 +60,8 @@ public:
         QString sOwnFamily;
         // The package read from a valid file, already handed to the controller's thread.
         Packet::Ptr_t pPacket;
+        // TooLarge: what was too large, and the limit.
+        Packet::Oversize_t oversize;
         // The file's modification time as its examination began: with its path, what the package
         // stands for.
         QDateTime modified;
@@ -98,6 +103,9 @@ public:
     // or removed since it was examined, or quitting has begun. A package whose id is listed
     // already stays as it was (true). On the controller's thread.
     bool AddCheckedPacket(const Packet::Ptr_t& pPacket);
+    // The temporary copies that imports write into the controller's folder. Safe to use from any
+    // thread.
+    ImportCopies& GetImportCopies();
 
     // Queries: each answers a copy, and an empty value for an unknown package id.
     QString GetVersion(const QString& sPacketId) const;
@@ -164,6 +172,7 @@ private:
     mutable std::recursive_mutex m_MapMutex;
     QSharedPointer<PacketMap_t> m_pPackets;
     QSharedPointer<PacketExtractorMap_t> m_pPacketExtractors;
+    ImportCopies m_ImportCopies;
     QThreadPool m_ThreadPool;
 };
 

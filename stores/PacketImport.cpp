@@ -1,16 +1,15 @@
 #include "stores/PacketImport.h"
 
+#include "core/NativeFile.h"
 #include "core/RegularFile.h"
 #include "core/Utils.h"
 
 #include <QDebug>
 #include <QDir>
 #include <QFileInfo>
+#include <QLocale>
 #include <QScopeGuard>
 #include <QUrl>
-
-#include <filesystem>
-#include <system_error>
 
 namespace VRN
 {
@@ -39,9 +38,11 @@ bool WriteAll(QIODevice& target, const QByteArray& bytes)
     return true;
 }
 
-std::filesystem::path LocalPath(const QString& sPath)
+// A size as the user reads it, and to the byte, so a size just above a limit does not read like it.
+QString SizeText(uint64_t qwBytes)
 {
-    return std::filesystem::path(QFile::encodeName(sPath).toStdString());
+    return QStringLiteral("%1 (%2 bytes)")
+        .arg(QLocale::c().formattedDataSize(static_cast<qint64>(qwBytes)), QString::number(qwBytes));
 }
 
 } // namespace
@@ -102,7 +103,9 @@ void PacketImport::CopyIn(const QString& sSource, const QString& sTarget, Outcom
     // The folder may have been removed while the program runs (a user tidying up, a synced
     // folder): it is made again, and the folder scan goes on from there.
     QDir().mkpath(m_sFolder);
-    QFile copy(QDir(m_sFolder).filePath(s_sCopyPrefix + Utils::GenerateUuid() + s_sCopySuffix));
+    ImportCopies& copies = m_pPacketController->GetImportCopies();
+    QFile copy(copies.Hold(m_sFolder));
+    const auto release = qScopeGuard([&copies, &copy] { copies.Release(copy.fileName()); });
     if (!copy.open(QIODevice::WriteOnly | QIODevice::NewOnly))
     {
         RefuseCopy(sSource, sTarget, copy.errorString(), outcome);
@@ -141,7 +144,7 @@ bool PacketImport::TakeCopy(const QString& sCopy, const QString& sSource, const 
     {
         return false;
     }
-    const QString sRenameFailure = RenameOver(sCopy, sTarget);
+    const QString sRenameFailure = NativeFile::RenameOver(sCopy, sTarget);
     if (!sRenameFailure.isEmpty())
     {
         RefuseCopy(sSource, sTarget, sRenameFailure, outcome);
@@ -173,6 +176,13 @@ QString PacketImport::CopyInto(QFile& source, QFile& copy, const QString& sTarge
         return copy.errorString();
     }
     SetApartFrom(copy, sTarget);
+    // On the storage device before it replaces anything: a power cut after the rename must not
+    // leave the name holding a file the device never received, with the earlier package gone.
+    const QString sSyncFailure = NativeFile::SyncToStorage(copy);
+    if (!sSyncFailure.isEmpty())
+    {
+        return sSyncFailure;
+    }
     copy.close();
     return copy.error() == QFileDevice::NoError ? QString() : copy.errorString();
 }
@@ -186,13 +196,6 @@ void PacketImport::SetApartFrom(QFile& copy, const QString& sTarget)
     {
         copy.setFileTime(replaced.addMSecs(1), QFileDevice::FileModificationTime);
     }
-}
-
-QString PacketImport::RenameOver(const QString& sCopy, const QString& sTarget)
-{
-    std::error_code error;
-    std::filesystem::rename(LocalPath(sCopy), LocalPath(sTarget), error);
-    return error ? QString::fromLocal8Bit(error.message().c_str()) : QString();
 }
 
 void PacketImport::RefuseCopy(const QString& sSource, const QString& sTarget, const QString& sFailure,
@@ -218,10 +221,21 @@ QString PacketImport::Refuse(const PacketController::FileCheck_t& check)
         return Refusal::sOtherFamily.arg(check.sFamily, check.sOwnFamily);
     case PacketController::FileCheck_e::Invalid:
         return Refusal::sInvalid;
+    case PacketController::FileCheck_e::TooLarge:
+        return RefuseSize(check.oversize);
     case PacketController::FileCheck_e::NotAPackage:
         break;
     }
     return Refusal::sNotAPackage;
+}
+
+QString PacketImport::RefuseSize(const Packet::Oversize_t& oversize)
+{
+    if (oversize.sImage.isEmpty())
+    {
+        return Refusal::sImagesTooLarge.arg(SizeText(oversize.qwLimit));
+    }
+    return Refusal::sImageTooLarge.arg(oversize.sImage, SizeText(oversize.qwSize), SizeText(oversize.qwLimit));
 }
 
 bool PacketImport::IsSameFile(const QString& sSource, const QString& sTarget)

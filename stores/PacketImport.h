@@ -33,6 +33,12 @@ public:
         static inline const QString sOtherFamily =
             QStringLiteral("It is a firmware package for %1, not for %2.");
         static inline const QString sInvalid = QStringLiteral("The firmware package is incomplete or damaged.");
+        // The image's name, its size, then the limit for one image.
+        static inline const QString sImageTooLarge =
+            QStringLiteral("The firmware image \"%1\" is %2, larger than the limit of %3 for one image.");
+        // The limit for the images of one package together.
+        static inline const QString sImagesTooLarge =
+            QStringLiteral("The firmware images together are larger than the limit of %1 for one package.");
         static inline const QString sNotCopied = QStringLiteral("It could not be copied into the firmware folder: %1");
     };
 
@@ -49,11 +55,6 @@ public:
         bool bCopied = false;
     };
 
-    // The temporary copies in the firmware folder: hidden, and not named like a package, so the
-    // folder's scans pass them over.
-    static inline const QString s_sCopyPrefix = QStringLiteral(".import-");
-    static inline const QString s_sCopySuffix = QStringLiteral(".part");
-
     PacketImport(const PacketController::Ptr_t& pPacketController, const QString& sFolder);
 
     Outcome_t Import(const QString& sUrl) const;
@@ -64,17 +65,16 @@ private:
     // Examines the copy and, when it is a valid package of the family, renames it into place;
     // false when the copy was not taken.
     bool TakeCopy(const QString& sCopy, const QString& sSource, const QString& sTarget, Outcome_t& outcome) const;
-    // Copies the open source into the open copy chunk by chunk and closes the copy. Empty on
-    // success; otherwise why not. Stops at the next chunk once quitting has begun.
+    // Copies the open source into the open copy chunk by chunk, puts the copy on the storage
+    // device and closes it. Empty on success; otherwise why not. Stops at the next chunk once
+    // quitting has begun.
     static QString CopyInto(QFile& source, QFile& copy, const QString& sTarget);
     // Makes sure the copy's modification time differs from the file it is to replace.
     static void SetApartFrom(QFile& copy, const QString& sTarget);
-    // Renames the copy over the target in one step, so the target is either the old file or the
-    // new one. Empty on success; otherwise why not.
-    static QString RenameOver(const QString& sCopy, const QString& sTarget);
     void RefuseCopy(const QString& sSource, const QString& sTarget, const QString& sFailure,
                     Outcome_t& outcome) const;
     static QString Refuse(const PacketController::FileCheck_t& check);
+    static QString RefuseSize(const Packet::Oversize_t& oversize);
     static bool IsSameFile(const QString& sSource, const QString& sTarget);
 
     PacketController::Ptr_t m_pPacketController;

@@ -242,6 +242,30 @@ private Q_SLOTS:
         QVERIFY(!m_pController->IsPacketKnown(PacketIdOfPackage("Recorder", 2)));
     }
 
+    // Setting the folder clears what imports cut off left in it, but never a copy an import of
+    // this program is still writing, however long its source keeps it waiting.
+    void SettingTheFolderRemovesLeftOverImportCopiesThatNoImportHolds()
+    {
+        StartController("Recorder");
+        VRN::ImportCopies& copies = m_pController->GetImportCopies();
+        const QString sHeld = copies.Hold(m_pDir->path());
+        const QString sReleased = copies.Hold(m_pDir->path());
+        const QDateTime longAgo = QDateTime::currentDateTime().addSecs(-2 * VRN::ImportCopies::s_nLeftOverAfterSeconds);
+        for (const QString& sCopy : {sHeld, sReleased})
+        {
+            QVERIFY(QFileInfo(sCopy).fileName().startsWith(VRN::ImportCopies::s_sPrefix));
+            QVERIFY(FpkFixture::WriteFile(sCopy, "part of a package", longAgo));
+        }
+        copies.Release(sReleased);
+
+        m_pController->SetDirectory(QDir(m_pDir->path()));
+        QVERIFY(QFileInfo::exists(sHeld));
+        QVERIFY(!QFileInfo::exists(sReleased));
+        copies.Release(sHeld);
+        m_pController->SetDirectory(QDir(m_pDir->path()));
+        QVERIFY(!QFileInfo::exists(sHeld));
+    }
+
     // Regression: log lines wrote a package id as its raw digest bytes ("\u007F..."), and the
     // path of a refused file ran into its modification time.
     void LogLinesWritePackageIdsAndPathsReadably()

@@ -1,3 +1,4 @@
+#include "firmware/ImportCopies.h"
 #include "platform/quickflux/QuickFluxQmlTypes.h"
 #include "stores/AppActionCreator.h"
 #include "stores/AppStore.h"
@@ -67,6 +68,12 @@ void WriteFile(const QString& sPath, const QByteArray& content)
     QFile file(sPath);
     QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
     QCOMPARE(file.write(content), content.size());
+}
+
+bool SetModified(const QString& sPath, const QDateTime& modified)
+{
+    QFile file(sPath);
+    return file.open(QIODevice::ReadWrite) && file.setFileTime(modified, QFileDevice::FileModificationTime);
 }
 
 QVariant Value(const QString& sItem)
@@ -196,6 +203,50 @@ private Q_SLOTS:
                     .match(QFileInfo(sLogFile).fileName())
                     .hasMatch());
         QCOMPARE(VRN::LoggerStore::GetInstance().parent(), &store);
+    }
+
+    // Regression: a copy that an import cut off by a crash, a kill or a power cut left in a
+    // firmware folder stayed there for ever, as large as its package. The start removes those that
+    // have not changed for a while, and nothing else: a copy written to lately may be another
+    // running instance's import.
+    void ImportCopiesLeftOverInTheFirmwareFoldersGoAtStart()
+    {
+        const VRN::Test::TemporaryHome home;
+        const QString sFolder = home.DocumentsPath() + QStringLiteral("/VRN/Firmware/Transmitter");
+        QVERIFY(QDir().mkpath(sFolder));
+        const QDateTime longAgo = QDateTime::currentDateTime().addSecs(-2 * VRN::ImportCopies::s_nLeftOverAfterSeconds);
+        const QString sLeftOver = VRN::ImportCopies::s_sPrefix + QStringLiteral("2f0c.part");
+        // Each of these stays: a copy being written, and what only looks like a copy.
+        const QMap<QString, QDateTime> kept{
+            {VRN::ImportCopies::s_sPrefix + QStringLiteral("9a41.part"), QDateTime::currentDateTime()},
+            {VRN::ImportCopies::s_sPrefix + QStringLiteral("77.txt"), longAgo},
+            {QStringLiteral("notes.part"), longAgo},
+            {QStringLiteral("update.fpk"), longAgo}};
+        for (auto it = kept.cbegin(); it != kept.cend(); ++it)
+        {
+            WriteFile(sFolder + "/" + it.key(), "bytes");
+            QVERIFY(SetModified(sFolder + "/" + it.key(), it.value()));
+        }
+        WriteFile(sFolder + "/" + sLeftOver, "a package cut off");
+        QVERIFY(SetModified(sFolder + "/" + sLeftOver, longAgo));
+        const QString sFolderLike = sFolder + "/" + VRN::ImportCopies::s_sPrefix + QStringLiteral("dir.part");
+        QVERIFY(QDir().mkpath(sFolderLike));
+
+        const StoreProbe::Result_t probe = StoreProbe::Run(home, {"start"});
+        QCOMPARE(probe.nExitCode, 0);
+
+        QStringList expected = kept.keys();
+        expected << QFileInfo(sFolderLike).fileName();
+        expected.sort();
+        QCOMPARE(QDir(sFolder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name), expected);
+        for (auto it = kept.cbegin(); it != kept.cend(); ++it)
+        {
+            QCOMPARE(ReadFile(sFolder + "/" + it.key()), QByteArray("bytes"));
+        }
+        QVERIFY2(probe.sErrors.contains(VRN::ImportCopies::s_sRemovedMsg) &&
+                     probe.sErrors.contains(sFolder + "/" + sLeftOver),
+                 qPrintable(probe.sErrors));
+        QCOMPARE(probe.sErrors.count(VRN::ImportCopies::s_sRemovedMsg), 1);
     }
 
     void AnExistingDataFileIsNeverTruncated()

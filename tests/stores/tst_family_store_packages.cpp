@@ -3,7 +3,11 @@
 #include "stores/AppActionCreator.h"
 #include "stores/DeviceStoreItem.h"
 #include "stores/Lm60TransmitterStore.h"
+#include "firmware/FpkPacketExtractor.h"
+#include "firmware/ImportCopies.h"
+#include "firmware/Packet.h"
 #include "tests/firmware/FpkFixture.h"
+#include "tests/stores/FailingSync.h"
 #include "tests/support/FileSizeLimit.h"
 #include "tests/support/FolderEvents.h"
 #include "tests/support/MessageCapture.h"
@@ -22,6 +26,7 @@
 #include <cstdio>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <thread>
 
 #include <sys/inotify.h>
@@ -212,6 +217,15 @@ private Q_SLOTS:
             << FamilyStore::ImportRefusal::sOtherFamily.arg(QStringLiteral("ZARN Gateway"), s_sFamily);
         QTest::newRow("not an archive") << "notes.fpk" << FamilyStore::ImportRefusal::sNotAPackage;
         QTest::newRow("image missing") << "incomplete.fpk" << FamilyStore::ImportRefusal::sInvalid;
+        // Regression: refused as incomplete or damaged, which sent the user after a broken download.
+        QTest::newRow("image above its limit")
+            << "large.fpk"
+            << QStringLiteral("The firmware image \"codec.bin\" is 64.00 MiB (67108865 bytes), larger than the "
+                              "limit of 64.00 MiB (67108864 bytes) for one image.");
+        QTest::newRow("images together above their limit")
+            << "larger.fpk"
+            << QStringLiteral("The firmware images together are larger than the limit of 128.00 MiB (134217728 bytes) "
+                              "for one package.");
         QTest::newRow("folder") << "folder.fpk" << FamilyStore::ImportRefusal::sNotAPackage;
         QTest::newRow("named pipe") << "pipe.fpk" << FamilyStore::ImportRefusal::sNotAPackage;
     }
@@ -231,6 +245,26 @@ private Q_SLOTS:
                  const QByteArray manifest = FpkFixture::Manifest(s_sFamily, incomplete);
                  return FpkFixture::WriteFile(
                      sPath, FpkFixture::BuildArchive(FpkFixture::PackageEntries(manifest, incomplete)));
+             }},
+            {"large.fpk",
+             [&] {
+                 const QList<FpkFixture::Image_t> images = FpkFixture::FamilyImages(s_sFamily);
+                 QList<FpkFixture::Entry_t> entries =
+                     FpkFixture::PackageEntries(FpkFixture::Manifest(s_sFamily, images), images);
+                 entries.last().qwDeclaredSize = VRN::FpkPacketExtractor::s_qwMaxImageSize + 1;
+                 return FpkFixture::WriteFile(sPath, FpkFixture::BuildArchive(entries));
+             }},
+            {"larger.fpk",
+             [&] {
+                 QList<FpkFixture::Image_t> images = FpkFixture::FamilyImages(s_sFamily);
+                 const qsizetype nThird = static_cast<qsizetype>(VRN::Packet::s_qwMaxImagesSize / 3) + 1;
+                 for (const QString& sPart : {QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")})
+                 {
+                     images.append({sPart, sPart + ".bin", QByteArray(nThird, '\0'), "1.0"});
+                 }
+                 const QByteArray manifest = FpkFixture::Manifest(s_sFamily, images);
+                 return FpkFixture::WriteFile(
+                     sPath, FpkFixture::BuildArchive(FpkFixture::PackageEntries(manifest, images)));
              }},
             {"folder.fpk", [&] { return QDir().mkpath(sPath); }},
             {"pipe.fpk", [&] { return mkfifo(QFile::encodeName(sPath).constData(), 0600) == 0; }},
@@ -290,25 +324,48 @@ private Q_SLOTS:
                  QFileInfo(Target("update.fpk")).absoluteFilePath());
     }
 
-    // A full disk: the copy fails and says why, and the file already there stays.
+    void FailedReplacementKeepsTheOldPackage_data()
+    {
+        QTest::addColumn<bool>("fullDisk");
+        QTest::addColumn<int>("error");
+        QTest::newRow("full disk") << true << EFBIG;
+        // Regression: the copy was only handed to the system before it replaced the package of
+        // its name, so a power cut could leave that name holding what the disk never received.
+        // Now it must reach the disk first, and a disk that fails it keeps the old package.
+        QTest::newRow("copy not on the storage device") << false << EIO;
+    }
+
+    // The copy fails and says why, and the file already there stays.
     void FailedReplacementKeepsTheOldPackage()
     {
+        QFETCH(bool, fullDisk);
+        QFETCH(int, error);
         const QString sOld = ImportAndWaitForRow(Source("update.fpk", 1));
         QVERIFY(!sOld.isEmpty());
         const QByteArray oldBytes = Bytes(Target("update.fpk"));
         QTemporaryDir elsewhere;
-        const QString sFailing = LargeSource(elsewhere.path(), "update.fpk");
+        const QString sFailing = fullDisk ? LargeSource(elsewhere.path(), "update.fpk")
+                                          : VRN::Test::WritePackage(elsewhere.path(), "update.fpk", s_sFamily, 2);
         QVERIFY(!sFailing.isEmpty());
         m_pScans->clear();
         QSignalSpy refusals(m_pStore.get(), &FamilyStore::importFailed);
         VRN::Test::MessageCapture capture;
         {
-            const VRN::Test::FileSizeLimit fullDisk(s_nFullDiskBytes);
-            QVERIFY(fullDisk.IsSet());
+            std::optional<VRN::Test::FileSizeLimit> diskLimit;
+            std::optional<VRN::Test::FailingSync> failingDisk;
+            if (fullDisk)
+            {
+                QVERIFY(diskLimit.emplace(s_nFullDiskBytes).IsSet());
+            }
+            else
+            {
+                failingDisk.emplace(VRN::ImportCopies::s_sPrefix);
+            }
             QVERIFY(Import({FileUrl(sFailing)}));
+            QCOMPARE(failingDisk ? failingDisk->Refused() : 1, 1);
         }
         QCOMPARE(refusals.count(), 1);
-        QCOMPARE(refusals.first().first().toList(), QVariantList{Refusal(sFailing, NotCopied(EFBIG))});
+        QCOMPARE(refusals.first().first().toList(), QVariantList{Refusal(sFailing, NotCopied(error))});
 
         QCOMPARE(WarningsOf(capture), QStringList{CopyWarning(sFailing, Target("update.fpk"))});
         QCOMPARE(FilesIn(m_pFolder->path()), QStringList({"update.fpk"}));
@@ -333,6 +390,39 @@ private Q_SLOTS:
         QCOMPARE(Bytes(Target("update.fpk")), bytes);
         QCOMPARE(m_pScans->count(), 0);
         QCOMPARE(PackageIds(), QStringList{sPackage});
+    }
+
+    // Regression for the target's file calls: the rename into place went through the system's
+    // 8-bit code page, which turns letters it lacks into "?" or a look-alike. Names from any script,
+    // in the source's folder, the file and the firmware folder itself, land under their own name,
+    // and the file of a look-alike name stays as it was.
+    void NamesFromAnyScriptAreImportedUnderTheirOwnName()
+    {
+        const QString sFolder = QDir(m_pFolder->path()).filePath(QStringLiteral("Прошивка 固件"));
+        QVERIFY(QDir().mkpath(sFolder));
+        m_pStore->SetDirectory(QDir(sFolder));
+        const QString sSources = m_pSources->filePath(QStringLiteral("Фирмваре"));
+        QVERIFY(QDir().mkpath(sSources));
+        const QStringList names{QStringLiteral("fw_l.fpk"), QStringLiteral("fw_ł.fpk"), QStringLiteral("пакет ł 中.fpk")};
+        for (int i = 0; i < names.size(); ++i)
+        {
+            const QString sSource = VRN::Test::WritePackage(sSources, names.at(i), s_sFamily, i + 1);
+            QVERIFY2(!ImportAndWaitForRow(sSource).isEmpty(), qPrintable(names.at(i)));
+            QCOMPARE(ChosenVersion(), PackageIdOf(i + 1));
+        }
+
+        QStringList inFolder = FilesIn(sFolder);
+        inFolder.sort();
+        QStringList expected = names;
+        expected.sort();
+        QCOMPARE(inFolder, expected);
+        QCOMPARE(PackageIds(), QStringList({PackageIdOf(1), PackageIdOf(2), PackageIdOf(3)}));
+        for (int i = 0; i < names.size(); ++i)
+        {
+            const QString sTarget = QDir(sFolder).filePath(names.at(i));
+            QCOMPARE(m_pStore->GetPacketController()->GetPacketUrl(PackageIdOf(i + 1)), sTarget);
+            QCOMPARE(Bytes(sTarget), FpkFixture::ValidPackage(s_sFamily, i + 1));
+        }
     }
 
     // Regression: the page took each imported package in turn, so the last one listed became the
