@@ -57,7 +57,6 @@ public:
     // Probes and switches: three attempts, each waiting this long for the answer.
     static constexpr int s_nModeAttempts = 3;
     static constexpr uint32_t s_dwModePoll = 50;
-    static constexpr uint32_t s_dwBootloaderModePoll = 100;
     static constexpr uint32_t s_dwModeTimeout = 500;
     // Pauses between the switch command and the probe that follows it.
     static constexpr uint32_t s_dwModeSwitchPause = 50;
@@ -87,11 +86,6 @@ public:
     bool IsBootloaderMode();
     bool SetApplicationMode();
     bool SetTerminalMode();
-
-    // Wait until the parser finds the gateway in the mode.
-    bool WaitForApplicationMode();
-    bool WaitForTerminalMode();
-    bool WaitForBootloaderMode();
 
     // A probe or switch ends by calling its done function once; starting another, or
     // CancelModeChange, drops the running one unheard.
@@ -145,7 +139,6 @@ private:
     void OnModeTimer();
     // Starts a probe or switch and waits in a nested event loop until it is done.
     bool RunModeChange(const std::function<void(const ModeDone_t&)>& start);
-    bool WaitForMode(Mode_e mode, uint32_t dwPoll);
     bool Switch(Mode_e target);
 
     GatewayDevice& m_Device;
