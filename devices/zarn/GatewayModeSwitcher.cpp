@@ -103,6 +103,11 @@ void GatewayModeSwitcher::OnBootloaderProbeAnswered()
     m_nUnansweredProbes = std::max(0, m_nUnansweredProbes - 1);
 }
 
+void GatewayModeSwitcher::StartProbeCount()
+{
+    m_nUnansweredProbes = 0;
+}
+
 bool GatewayModeSwitcher::HasUnansweredProbe() const
 {
     return m_nUnansweredProbes > 0;

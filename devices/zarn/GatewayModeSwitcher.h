@@ -32,8 +32,8 @@ class GatewayDevice;
 //
 // The bootloader answers a probe as it answers an image line, one after the other, and may answer
 // late: when the probe was repeated, answers can still be on their way after the first one
-// confirmed the bootloader. The switcher counts the bootloader probes it sent and the answers
-// heard, so the first image line goes only once none is due.
+// confirmed the bootloader. The switcher counts the bootloader probes sent on the way into the
+// bootloader and the answers heard, so the first image line goes only once none is due.
 class GatewayModeSwitcher : public QObject
 {
     Q_OBJECT
@@ -101,6 +101,9 @@ public:
     // The device has parsed an acknowledgement of the bootloader that no upload took.
     void OnBootloaderProbeAnswered();
 
+    // A way into the bootloader begins: it counts its own probes. One that an earlier probe or
+    // switch left unanswered is lost by now and no longer due.
+    void StartProbeCount();
     // Whether a probe of the bootloader was sent and its answer has not come yet.
     bool HasUnansweredProbe() const;
     // How much longer the link must stay quiet before the unanswered probes count as lost; 0 once
