@@ -61,27 +61,6 @@ bool GatewayModeSwitcher::IsGatewayDevice()
     return fFound;
 }
 
-bool GatewayModeSwitcher::WaitForMode(Mode_e mode, uint32_t dwPoll)
-{
-    return Utils::WaitForCondition(dwPoll, s_dwModeTimeout,
-                                   [this, mode] { return m_Device.GetOperationMode() == mode; });
-}
-
-bool GatewayModeSwitcher::WaitForApplicationMode()
-{
-    return WaitForMode(Mode_e::Application, s_dwModePoll);
-}
-
-bool GatewayModeSwitcher::WaitForTerminalMode()
-{
-    return WaitForMode(Mode_e::Terminal, s_dwModePoll);
-}
-
-bool GatewayModeSwitcher::WaitForBootloaderMode()
-{
-    return WaitForMode(Mode_e::Bootloader, s_dwBootloaderModePoll);
-}
-
 void GatewayModeSwitcher::AfterModeStep(uint32_t dwDelay, const std::function<void()>& step)
 {
     m_OnAwaitedMode = nullptr;
@@ -122,6 +101,11 @@ void GatewayModeSwitcher::OnDeviceData()
 void GatewayModeSwitcher::OnBootloaderProbeAnswered()
 {
     m_nUnansweredProbes = std::max(0, m_nUnansweredProbes - 1);
+}
+
+void GatewayModeSwitcher::StartProbeCount()
+{
+    m_nUnansweredProbes = 0;
 }
 
 bool GatewayModeSwitcher::HasUnansweredProbe() const

@@ -32,8 +32,8 @@ class GatewayDevice;
 //
 // The bootloader answers a probe as it answers an image line, one after the other, and may answer
 // late: when the probe was repeated, answers can still be on their way after the first one
-// confirmed the bootloader. The switcher counts the bootloader probes it sent and the answers
-// heard, so the first image line goes only once none is due.
+// confirmed the bootloader. The switcher counts the bootloader probes sent on the way into the
+// bootloader and the answers heard, so the first image line goes only once none is due.
 class GatewayModeSwitcher : public QObject
 {
     Q_OBJECT
@@ -57,7 +57,6 @@ public:
     // Probes and switches: three attempts, each waiting this long for the answer.
     static constexpr int s_nModeAttempts = 3;
     static constexpr uint32_t s_dwModePoll = 50;
-    static constexpr uint32_t s_dwBootloaderModePoll = 100;
     static constexpr uint32_t s_dwModeTimeout = 500;
     // Pauses between the switch command and the probe that follows it.
     static constexpr uint32_t s_dwModeSwitchPause = 50;
@@ -88,11 +87,6 @@ public:
     bool SetApplicationMode();
     bool SetTerminalMode();
 
-    // Wait until the parser finds the gateway in the mode.
-    bool WaitForApplicationMode();
-    bool WaitForTerminalMode();
-    bool WaitForBootloaderMode();
-
     // A probe or switch ends by calling its done function once; starting another, or
     // CancelModeChange, drops the running one unheard.
     // Up to the given attempts; after the last failure the mode is what it was before.
@@ -107,6 +101,9 @@ public:
     // The device has parsed an acknowledgement of the bootloader that no upload took.
     void OnBootloaderProbeAnswered();
 
+    // A way into the bootloader begins: it counts its own probes. One that an earlier probe or
+    // switch left unanswered is lost by now and no longer due.
+    void StartProbeCount();
     // Whether a probe of the bootloader was sent and its answer has not come yet.
     bool HasUnansweredProbe() const;
     // How much longer the link must stay quiet before the unanswered probes count as lost; 0 once
@@ -145,7 +142,6 @@ private:
     void OnModeTimer();
     // Starts a probe or switch and waits in a nested event loop until it is done.
     bool RunModeChange(const std::function<void(const ModeDone_t&)>& start);
-    bool WaitForMode(Mode_e mode, uint32_t dwPoll);
     bool Switch(Mode_e target);
 
     GatewayDevice& m_Device;

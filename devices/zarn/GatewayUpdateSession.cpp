@@ -75,6 +75,9 @@ bool GatewayUpdateSession::Start(const QString& sPackageId, const QByteArray& im
     AddToTotal(static_cast<quint64>(m_Image.GetSize()));
     ShowStarted();
     EnterState(State_e::SwitchingToBootloader);
+    // The first line waits only for answers to this update's own probes: a probe left unanswered
+    // before (the bootloader check of a failed update, a search after a failed switch) is lost.
+    m_ModeSwitcher.StartProbeCount();
     if (m_Device.GetOperationMode() == Mode_e::Bootloader)
     {
         ConfirmBootloader();

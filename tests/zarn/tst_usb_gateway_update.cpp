@@ -1,4 +1,5 @@
 #include "devices/zarn/GatewayModeSwitcher.h"
+#include "devices/zarn/GatewayPacketBuilder.h"
 #include "devices/zarn/GatewayUpdateSession.h"
 #include "devices/zarn/UsbGatewayDevice.h"
 #include "firmware/ZarnGatewayFwPacket.h"
@@ -117,7 +118,7 @@ private:
         else if (sFault == "late")
         {
             // Back well after the return wait and the bootloader check that ends it.
-            Emulator().SetRebootTime(int(s_testTimings.dwRecoveryTimeout) * 2);
+            Emulator().SetRebootTime(int(Device()->GetUpdateTimings().dwRecoveryTimeout) * 2);
         }
         else if (sFault == "switch ignored")
         {
@@ -137,9 +138,28 @@ private:
         Emulator().StayInBootloader(false);
         if (sFault == "late")
         {
-            QTRY_COMPARE_WITH_TIMEOUT(Emulator().Reboots(), 1, int(s_testTimings.dwRecoveryTimeout) * 4);
+            QTRY_COMPARE_WITH_TIMEOUT(Emulator().Reboots(), 1, int(Device()->GetUpdateTimings().dwRecoveryTimeout) * 4);
             Emulator().SetRebootTime(50);
         }
+    }
+
+    // An update that fails as named, leaving a probe of the bootloader unanswered; then the
+    // gateway is healthy again. Its return wait is short, so a gateway back late fails it soon.
+    void FailAnUpdate(const QString& sFault)
+    {
+        GatewayDevice::UpdateTimings_t timings = s_testTimings;
+        timings.dwRecoveryTimeout = 1000;
+        Device()->SetUpdateTimings(timings);
+        InjectFault(sFault);
+        QVERIFY(Device()->RequestFirmwareUpdate(PackageId()));
+        QTRY_VERIFY_WITH_TIMEOUT(!Device()->IsUpdating(), 10000);
+        QVERIFY(!Device()->GetValue(DeviceItem::sUpdateMessages).isNull());
+        // The emulated bootloader answers every probe it takes: some went out that it never took.
+        const qsizetype nProbes = Emulator().RawFromHost().count(VRN::Zarn::GatewayPacketBuilder::BuildDummyPacket());
+        QVERIFY(nProbes > Emulator().HostPackets(Kind_e::Dummy).size());
+        HealFault(sFault);
+        Device()->SetUpdateTimings(s_testTimings);
+        m_Progress.clear();
     }
 
     static void AddFailureRows()
@@ -390,13 +410,17 @@ private Q_SLOTS:
     void FirstLineWaitsOnlyForProbeAnswersStillDue_data()
     {
         QTest::addColumn<QString>("gateway");
+        // The fault of an update that failed before, leaving a probe of the bootloader unanswered.
+        QTest::addColumn<QString>("failedBefore");
         QTest::addColumn<bool>("waits");
-        QTest::newRow("answers the first probe at once") << "prompt" << false;
+        QTest::newRow("answers the first probe at once") << "prompt" << QString() << false;
         // Later than a probe waits: the probe is repeated, and two answers come.
-        QTest::newRow("answers every probe 800 ms late") << "late" << true;
+        QTest::newRow("answers every probe 800 ms late") << "late" << QString() << true;
         // Believed in its bootloader, it restarted into its application: the first probe, at the
         // bootloader's rate, is lost, and the one after the switch is answered at once.
-        QTest::newRow("loses a probe") << "lost probe" << true;
+        QTest::newRow("loses a probe") << "lost probe" << QString() << true;
+        QTest::newRow("answers at once after an unanswered bootloader check") << "prompt" << "late" << false;
+        QTest::newRow("answers at once after a switch that did not take") << "prompt" << "switch ignored" << false;
     }
 
     // Regression: the first line waited a fixed 500 ms after the bootloader was confirmed, even
@@ -405,9 +429,14 @@ private Q_SLOTS:
     void FirstLineWaitsOnlyForProbeAnswersStillDue()
     {
         QFETCH(QString, gateway);
+        QFETCH(QString, failedBefore);
         QFETCH(bool, waits);
         Start(gateway == "lost probe" ? UsbGatewayEmulator::Mode_e::Bootloader
                                       : UsbGatewayEmulator::Mode_e::Application);
+        if (!failedBefore.isEmpty())
+        {
+            FailAnUpdate(failedBefore);
+        }
         if (gateway == "late")
         {
             Emulator().AnswerEveryProbeAfter(800);
@@ -416,6 +445,7 @@ private Q_SLOTS:
         {
             Emulator().SetMode(UsbGatewayEmulator::Mode_e::Application);
         }
+        const qsizetype nLinesBefore = Lines().size();
         GatewayUpdateSession& session = Device()->GetUpdateSession();
         QSignalSpy states(&session, &GatewayUpdateSession::StateChanged);
         QSignalSpy ended(&session, &GatewayUpdateSession::Ended);
@@ -442,7 +472,7 @@ private Q_SLOTS:
         // progress by its own line.
         QCOMPARE(Emulator().Failure(), QString());
         QList<QByteArray> lines;
-        for (const UsbGatewayEmulator::HostPacket_t& packet : Lines())
+        for (const UsbGatewayEmulator::HostPacket_t& packet : Lines().mid(nLinesBefore))
         {
             lines.append(packet.bytes);
         }
