@@ -330,8 +330,12 @@ Rectangle {
                 }
                 onActivated: page.persistSelectedVersion()
                 // The choice follows its package to its new row; packages that come or go never
-                // make another one the choice.
-                onCountChanged: currentIndex = indexOfValue(page.selectedUuid)
+                // make another one the choice. A package imported again leaves the list and comes
+                // back under its id: the store's choice is found again once its row is back.
+                onCountChanged: {
+                    const index = indexOfValue(page.selectedUuid)
+                    currentIndex = index >= 0 ? index : indexOfValue(selectedVersionUuid)
+                }
                 Component.onCompleted: currentIndex = indexOfValue(selectedVersionUuid)
 
                 MouseArea {

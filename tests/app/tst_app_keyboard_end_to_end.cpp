@@ -111,21 +111,6 @@ private:
             .size();
     }
 
-    // Opens the version list with a click, which puts the keys into it. Just after a dialog the
-    // list may close again on its own (the window takes the focus back late): then it is opened
-    // again.
-    void OpenVersionList()
-    {
-        for (int iAttempt = 0; iAttempt < 3; ++iAttempt)
-        {
-            if (!App().Item(QStringLiteral("versionList")).has_value())
-                ClickOn(QStringLiteral("versionCombobox"));
-            if (App().WaitForShownItem(QStringLiteral("versionList"), 5000).has_value())
-                return;
-        }
-        QFAIL("The version list does not open.");
-    }
-
     // Closes the version list, if it is open, with the keys where a confirmation left them.
     void CloseVersionList()
     {
