@@ -578,6 +578,13 @@ Rectangle {
                             // Entries exist only while the list is open.
                             model: versionCombobox.popup.visible ? versionCombobox.delegateModel : null
                             keyNavigationWraps: false
+                            // A list whose last entry has gone shows no place for the keys: the
+                            // import button below it takes them, marked. (The box would close the
+                            // list by taking them.)
+                            onCountChanged: {
+                                if (count === 0 && activeFocus)
+                                    importButton.forceActiveFocus(Qt.TabFocusReason)
+                            }
                             // Tab reaches the trash glyph of the entry the keys are on.
                             Keys.onTabPressed: event => {
                                 if (currentItem)

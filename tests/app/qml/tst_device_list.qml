@@ -165,12 +165,8 @@ TestCase {
         verify(!busy.visible)
     }
 
-    // The versions the opened list marks as the one the keys are on.
     function markedVersions() {
-        return Support.allItems(Support.windowRoot(window))
-                      .filter(item => item.visible && item.highlighted === true
-                                      && String(item.objectName).startsWith("versionEntry"))
-                      .map(entry => entry.version)
+        return Support.markedVersions(Support.windowRoot(window))
     }
 
     // While nothing is chosen the opened list marks no entry; Down goes to the first. Once one is
