@@ -60,7 +60,8 @@ Popup {
             font.pixelSize: Style.paragraphFontSize
             font.bold: false
             color: Style.colors.textColor
-            wrapMode: Text.WordWrap
+            // Between words where it can, anywhere in a long path or name that has no break.
+            wrapMode: Text.Wrap
             // The messages are the application's own; links in them are live.
             textFormat: Text.AutoText
             onLinkActivated: link => popup.messageLinkActivated(link)

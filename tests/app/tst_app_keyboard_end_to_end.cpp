@@ -506,6 +506,37 @@ private Q_SLOTS:
         QTRY_COMPARE(App().ItemsNamed(QStringLiteral("messageText")).size(), 0);
     }
 
+    // Regression: a path segment of many characters without a space ran out of the refusal
+    // notice, over the page behind it. It wraps inside the notice.
+    void ALongPathWrapsInsideItsNotice()
+    {
+        const QString sSegment(120, QLatin1Char('x'));
+        QVERIFY(!Rig().makeFolder(sSegment).isEmpty());
+        QVERIFY(!Rig().writePackage(QStringLiteral("Recorder"), QStringLiteral("2.0.0.0"), sSegment + "/refused.fpk")
+                     .isEmpty());
+        ShowPage(QStringLiteral("familyButton2"));
+        OpenImportDialog();
+        ClickOn(QStringLiteral("folderField"));
+        App().Key("Control_L+a");
+        App().Type(Home().Path() + "/" + sSegment + "/refused.fpk");
+        App().Key("Return");
+        QVERIFY(App().WaitForItem([](const Item_t& item) {
+            return item.sName == "messageText" && item.Text().startsWith("Not imported:");
+        }));
+        const std::optional<Item_t> text = App().WaitForShownItem(QStringLiteral("messageText"));
+        QVERIFY(text.has_value());
+        QVERIFY(text->Text().contains(sSegment));
+        // The message and the footer below it share the popup's content width.
+        const std::optional<Item_t> footer = App().Item(QStringLiteral("footerArea"));
+        QVERIFY(footer.has_value());
+        const double dTextRight = text->rect.x() + text->properties.value(QStringLiteral("contentWidth")).toDouble();
+        QVERIFY2(dTextRight <= footer->rect.right(),
+                 qPrintable(QStringLiteral("%1 > %2").arg(dTextRight).arg(footer->rect.right())));
+        Grab(QStringLiteral("notice-long-path"));
+        App().Key("Return");
+        QTRY_COMPARE(App().ItemsNamed(QStringLiteral("messageText")).size(), 0);
+    }
+
     // Below the design's minimum the window takes the screen's size, and its layout still works.
     void TheWindowFitsAScreenBelowTheMinimum()
     {
