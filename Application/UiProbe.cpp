@@ -20,7 +20,8 @@ namespace
 const char* const s_Properties[] = {"text",  "checked",    "checkState", "value",  "currentIndex", "displayText",
                                     "count", "title",      "active",     "deviceId", "currentFirmwareVersion",
                                     "updateProgress", "truncated", "hovered", "highlighted", "opacity", "fileName", "busy",
-                                    "stackId", "currentStackId", "activeFocus", "visualFocus", "isChosen"};
+                                    "stackId", "currentStackId", "activeFocus", "visualFocus", "isChosen",
+                                    "contentWidth"};
 constexpr int s_nMaxRequestSize = 64 * 1024;
 
 // How opaque the item shows: its own opacity times its ancestors', as a popup or page fading in

@@ -18,11 +18,13 @@ VrnPopup {
 
     // The handlers run while the popup is still open, so they can read its state.
     function accept() {
+        returnKeys()
         accepted(askAgain)
         close()
     }
 
     function reject() {
+        returnKeys()
         rejected()
         close()
     }

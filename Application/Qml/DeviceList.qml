@@ -330,8 +330,12 @@ Rectangle {
                 }
                 onActivated: page.persistSelectedVersion()
                 // The choice follows its package to its new row; packages that come or go never
-                // make another one the choice.
-                onCountChanged: currentIndex = indexOfValue(page.selectedUuid)
+                // make another one the choice. A package imported again leaves the list and comes
+                // back under its id: the store's choice is found again once its row is back.
+                onCountChanged: {
+                    const index = indexOfValue(page.selectedUuid)
+                    currentIndex = index >= 0 ? index : indexOfValue(selectedVersionUuid)
+                }
                 Component.onCompleted: currentIndex = indexOfValue(selectedVersionUuid)
 
                 MouseArea {
@@ -574,6 +578,13 @@ Rectangle {
                             // Entries exist only while the list is open.
                             model: versionCombobox.popup.visible ? versionCombobox.delegateModel : null
                             keyNavigationWraps: false
+                            // A list whose last entry has gone shows no place for the keys: the
+                            // import button below it takes them, marked. (The box would close the
+                            // list by taking them.)
+                            onCountChanged: {
+                                if (count === 0 && activeFocus)
+                                    importButton.forceActiveFocus(Qt.TabFocusReason)
+                            }
                             // Tab reaches the trash glyph of the entry the keys are on.
                             Keys.onTabPressed: event => {
                                 if (currentItem)

@@ -13,11 +13,13 @@ VrnPopup {
     signal rejected()
 
     function accept() {
+        returnKeys()
         accepted()
         close()
     }
 
     function reject() {
+        returnKeys()
         rejected()
         close()
     }

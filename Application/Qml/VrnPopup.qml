@@ -12,11 +12,26 @@ Popup {
     property alias message: messageText.text
     // Destroys the popup once it has closed.
     property bool selfDestroy: true
-    // The control that had the keys when the popup opened, and why it had them.
-    property var opener: null
-    property int openerFocusReason: Qt.OtherFocusReason
+    // The item that had the keys when the popup opened, then the focus scopes it lay in, nearest
+    // first: an open list, another popup, the page.
+    property var keyHolders: []
 
     signal messageLinkActivated(var link)
+
+    // Whether the item is still in the window, shown and usable.
+    function canTakeKeys(item) {
+        return item !== null && item.visible === true && item.enabled === true && item.Window.window !== null
+    }
+
+    // Gives the keys back to what had them when the popup opened or, when that has gone, to the
+    // nearest scope it lay in that is still shown, marked as the keyboard marks them. Called
+    // before the popup closes: a popup that closes with the keys hands them to the page, past a
+    // list or a popup still open below it.
+    function returnKeys() {
+        const holder = keyHolders.find(item => canTakeKeys(item))
+        if (holder)
+            holder.forceActiveFocus(Qt.TabFocusReason)
+    }
 
     x: parent ? parent.width / 2 - width / 2 : 0
     y: parent ? parent.height / 2 - height / 2 : 0
@@ -45,7 +60,8 @@ Popup {
             font.pixelSize: Style.paragraphFontSize
             font.bold: false
             color: Style.colors.textColor
-            wrapMode: Text.WordWrap
+            // Between words where it can, anywhere in a long path or name that has no break.
+            wrapMode: Text.Wrap
             // The messages are the application's own; links in them are live.
             textFormat: Text.AutoText
             onLinkActivated: link => popup.messageLinkActivated(link)
@@ -64,17 +80,17 @@ Popup {
         }
     }
 
+    // Notes what has the keys now, up to the window's root item, which is no place for them.
     onAboutToShow: {
-        const item = parent ? parent.Window.activeFocusItem : null
-        opener = item && item.focusReason !== undefined ? item : null
-        openerFocusReason = opener ? opener.focusReason : Qt.OtherFocusReason
+        const holders = []
+        for (let item = parent ? parent.Window.activeFocusItem : null; item && item.parent; item = item.parent) {
+            if (item.activeFocus)
+                holders.push(item)
+        }
+        keyHolders = holders
     }
 
-    // Closing hands the keys back to the window without saying why; the control that had them
-    // gets back its own reason, and with it its focus mark.
     onClosed: {
-        if (opener && opener.activeFocus)
-            opener.focusReason = openerFocusReason
         if (selfDestroy)
             destroy()
     }

@@ -8,6 +8,7 @@ Rectangle {
     property bool shown: false
     property real gap: 3
 
+    objectName: "focusFrame"
     anchors.fill: parent
     anchors.margins: -gap
     radius: Style.panelRadius + gap

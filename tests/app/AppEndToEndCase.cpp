@@ -60,9 +60,23 @@ void AppEndToEndCase::ClickButton(const QString& sText)
     App().Click(*button);
 }
 
+// Just after a dialog the list may close again on its own (the window takes the focus back
+// late): then it is opened again.
+void AppEndToEndCase::OpenVersionList()
+{
+    for (int iAttempt = 0; iAttempt < 3; ++iAttempt)
+    {
+        if (!App().Item(QStringLiteral("versionList")).has_value())
+            ClickOn(QStringLiteral("versionCombobox"));
+        if (App().WaitForShownItem(QStringLiteral("versionList"), 5000).has_value())
+            return;
+    }
+    QFAIL("The version list does not open.");
+}
+
 void AppEndToEndCase::ImportThroughTheDialog(const QStringList& fileNames)
 {
-    ClickOn(QStringLiteral("versionCombobox"));
+    OpenVersionList();
     ClickOn(QStringLiteral("importButton"));
     QVERIFY(App().WaitForItem([](const Item_t& item) { return item.Text() == "Select Packages"; }));
     for (const QString& sFileName : fileNames)

@@ -52,6 +52,8 @@ protected:
     // Waits for the enabled push button with the text, such as the "Open" of a file dialog, and
     // clicks it.
     void ClickButton(const QString& sText);
+    // Opens the version list with a click, which puts the keys into it.
+    void OpenVersionList();
     // Opens the version list and chooses "Import New Version", picks the package files in the
     // home folder the dialog opens in (the first by a click, the others by Ctrl+click), and opens
     // them.

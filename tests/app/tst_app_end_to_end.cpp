@@ -196,6 +196,8 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(!QFile::exists(TransmitterFolder() + QStringLiteral("/lm60-1.9.0.0.fpk")), 20000);
         QTRY_COMPARE_WITH_TIMEOUT(PickerText(), QStringLiteral("Select Version"), 20000);
 
+        // The list stays open with the keys in it; the question has gone before the next click.
+        QTRY_VERIFY(!ConfirmationShown());
         ClickTrashOf(QStringLiteral("2.0.0.0"));
         QTRY_VERIFY_WITH_TIMEOUT(!QFile::exists(TransmitterFolder() + QStringLiteral("/lm60-2.0.0.0.fpk")), 20000);
         QVERIFY(!ConfirmationShown());

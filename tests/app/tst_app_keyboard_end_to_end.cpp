@@ -111,27 +111,80 @@ private:
             .size();
     }
 
-    // Opens the version list with a click, which puts the keys into it. Just after a dialog the
-    // list may close again on its own (the window takes the focus back late): then it is opened
-    // again.
-    void OpenVersionList()
-    {
-        for (int iAttempt = 0; iAttempt < 3; ++iAttempt)
-        {
-            if (!App().Item(QStringLiteral("versionList")).has_value())
-                ClickOn(QStringLiteral("versionCombobox"));
-            if (App().WaitForShownItem(QStringLiteral("versionList"), 5000).has_value())
-                return;
-        }
-        QFAIL("The version list does not open.");
-    }
-
     // Closes the version list, if it is open, with the keys where a confirmation left them.
     void CloseVersionList()
     {
         if (App().Item(QStringLiteral("versionList")).has_value())
             App().Key("Escape");
         QTRY_VERIFY(!App().Item(QStringLiteral("versionList")).has_value());
+    }
+
+    // Whether the open version list has the keys (on itself or on its current entry).
+    bool ListHasKeys()
+    {
+        const std::optional<Item_t> list = App().Item(QStringLiteral("versionList"));
+        return list.has_value() && list->properties.value(QStringLiteral("activeFocus")).toBool();
+    }
+
+    // The version of the entry the open version list marks; empty when it marks none.
+    QString MarkedVersion()
+    {
+        const QList<Item_t> marked = App().Items([](const Item_t& item) {
+            return item.sName.startsWith(QStringLiteral("versionEntry")) &&
+                   item.properties.value(QStringLiteral("highlighted")).toBool();
+        });
+        if (marked.size() != 1)
+            return {};
+        for (const Item_t& text : App().ItemsNamed(QStringLiteral("versionEntryText")))
+        {
+            if (marked.constFirst().rect.contains(text.rect.center()))
+                return text.Text();
+        }
+        return {};
+    }
+
+    // Answers the open question about removing a package by keys: Return on "Remove", or Escape.
+    void AnswerRemoval(bool bRemove)
+    {
+        QVERIFY(App().WaitForItem([](const Item_t& item) { return item.Text().startsWith("Remove firmware packet"); }));
+        QTRY_VERIFY(HasFocus(QStringLiteral("rejectButton")));
+        if (bRemove)
+        {
+            App().Key("Shift_L+Tab");
+            QTRY_VERIFY(HasFocus(QStringLiteral("acceptButton")));
+            App().Key("Return");
+        }
+        else
+        {
+            App().Key("Escape");
+        }
+        QTRY_COMPARE(App().ItemsNamed(QStringLiteral("messageText")).size(), 0);
+    }
+
+    // The open version list has the keys on the entry of the version, marked, as the picture
+    // shows; Down moves the mark to the next version and Return chooses that one.
+    void VerifyTheListHasTheKeys(const QString& sMarked, const QString& sNext, const QString& sPicture)
+    {
+        QTRY_VERIFY(ListHasKeys());
+        QTRY_COMPARE(MarkedVersion(), sMarked);
+        Grab(sPicture);
+        App().Key("Down");
+        QTRY_COMPARE(MarkedVersion(), sNext);
+        App().Key("Return");
+        QTRY_COMPARE(PickerText(), sNext);
+        QTRY_VERIFY(!App().Item(QStringLiteral("versionList")).has_value());
+    }
+
+    // The help page's "Export Logs" by a click, and the name typed into the save dialog's name
+    // field, which has the keys.
+    void OpenExportDialogAndType(const QString& sName)
+    {
+        ShowPage(QStringLiteral("helpButton"));
+        ClickOn(QStringLiteral("exportLogsButton"));
+        QVERIFY(App().WaitForItem([](const Item_t& item) {
+            return item.sName == "fileNameField" && item.properties.value("activeFocus").toBool();
+        }));
+        App().Type(sName);
     }
 
     // The version list, then "Import New Version".
@@ -350,12 +403,7 @@ private Q_SLOTS:
     // about removing a package. With nothing chosen, the opened version list marks no entry.
     void EscapeAfterReplacingAndThePickerWithNothingChosen()
     {
-        ShowPage(QStringLiteral("helpButton"));
-        ClickOn(QStringLiteral("exportLogsButton"));
-        QVERIFY(App().WaitForItem([](const Item_t& item) {
-            return item.sName == "fileNameField" && item.properties.value("activeFocus").toBool();
-        }));
-        App().Type(QStringLiteral("keyboard-logs"));
+        OpenExportDialogAndType(QStringLiteral("keyboard-logs"));
         App().Key("Return");
         QVERIFY(App().WaitForItem([](const Item_t& item) { return item.Text().endsWith("Do you want to replace it?"); }));
         ClickOn(QStringLiteral("acceptButton"));
@@ -390,6 +438,103 @@ private Q_SLOTS:
         Grab(QStringLiteral("version-picker-down-to-first"));
         App().Key("Escape");
         QTRY_VERIFY(!App().Item(QStringLiteral("versionList")).has_value());
+    }
+
+    // Regression: once the question about removing a package, asked from the open version list,
+    // was answered, the keys reached nothing: Down no longer moved in the list, and Escape closed
+    // it with no focus mark anywhere. Kept or removed, the list has the keys again and marks the
+    // entry they are on; Down moves the mark and Return chooses.
+    void TheKeysComeBackToTheListAfterTheRemovalQuestion()
+    {
+        ShowPage(QStringLiteral("familyButton2"));
+        // Three versions: one is removed, and the list still has two to move between.
+        QVERIFY(VRN::Test::AppTestRig::WritePackageTo(FirmwareFolder(QStringLiteral("Transmitter")), s_sLm60Family,
+                                                      QStringLiteral("2.9.0.0"), QStringLiteral("keys-2.9.fpk")));
+        OpenVersionList();
+        QTRY_COMPARE_WITH_TIMEOUT(App().ItemsNamed(QStringLiteral("versionEntryText")).size(), 3, s_iDeviceWaitMs);
+        // Nothing is chosen: Down marks the first entry, 2.9.0.0, which is kept.
+        App().Key("Down");
+        QTRY_COMPARE(MarkedVersion(), QStringLiteral("2.9.0.0"));
+        App().Key("Delete");
+        AnswerRemoval(false);
+        VerifyTheListHasTheKeys(QStringLiteral("2.9.0.0"), QStringLiteral("2.7.0.0"), QStringLiteral("keys-in-list-after-keep"));
+
+        // The list opens on 2.7.0.0; Up marks 2.9.0.0, which is removed.
+        OpenVersionList();
+        QTRY_COMPARE(MarkedVersion(), QStringLiteral("2.7.0.0"));
+        App().Key("Up");
+        QTRY_COMPARE(MarkedVersion(), QStringLiteral("2.9.0.0"));
+        App().Key("Delete");
+        AnswerRemoval(true);
+        QTRY_COMPARE_WITH_TIMEOUT(App().ItemsNamed(QStringLiteral("versionEntryText")).size(), 2, 20000);
+        VerifyTheListHasTheKeys(QStringLiteral("2.7.0.0"), QStringLiteral("2.6.0.0"), QStringLiteral("keys-in-list-after-remove"));
+    }
+
+    // Regression: after Escape on the question about replacing a file, no control of the save
+    // dialog showed that it had the keys. What asked has them again: the name field, where Return
+    // saves under a new name, or the "Save" button, marked.
+    void TheKeysComeBackToTheSaveDialogAfterTheReplaceQuestion()
+    {
+        OpenExportDialogAndType(QStringLiteral("keyboard-logs"));
+        const auto waitForQuestion = [this] {
+            return App()
+                .WaitForItem([](const Item_t& item) { return item.Text().endsWith("Do you want to replace it?"); })
+                .has_value();
+        };
+        App().Key("Return");
+        QVERIFY(waitForQuestion());
+        App().Key("Escape");
+        QTRY_COMPARE(App().ItemsNamed(QStringLiteral("messageText")).size(), 0);
+        QTRY_VERIFY(HasFocus(QStringLiteral("fileNameField")));
+        Grab(QStringLiteral("save-dialog-keys-after-question-from-name"));
+
+        ClickOn(QStringLiteral("fileDialogAcceptButton"));
+        QVERIFY(waitForQuestion());
+        App().Key("Escape");
+        QTRY_COMPARE(App().ItemsNamed(QStringLiteral("messageText")).size(), 0);
+        QTRY_VERIFY(HasFocus(QStringLiteral("fileDialogAcceptButton")));
+        QVERIFY(FocusedItem()->properties.value(QStringLiteral("visualFocus")).toBool());
+        Grab(QStringLiteral("save-dialog-keys-after-question-from-save"));
+
+        ClickOn(QStringLiteral("fileNameField"));
+        App().Key("Control_L+a");
+        App().Type(QStringLiteral("keyboard-logs-renamed"));
+        App().Key("Return");
+        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(Home().Path() + QStringLiteral("/keyboard-logs-renamed.zip")), 20000);
+        QTRY_VERIFY(HasFocus(QStringLiteral("acceptButton")));
+        App().Key("Return");
+        QTRY_COMPARE(App().ItemsNamed(QStringLiteral("messageText")).size(), 0);
+    }
+
+    // Regression: a path segment of many characters without a space ran out of the refusal
+    // notice, over the page behind it. It wraps inside the notice.
+    void ALongPathWrapsInsideItsNotice()
+    {
+        const QString sSegment(120, QLatin1Char('x'));
+        QVERIFY(!Rig().makeFolder(sSegment).isEmpty());
+        QVERIFY(!Rig().writePackage(QStringLiteral("Recorder"), QStringLiteral("2.0.0.0"), sSegment + "/refused.fpk")
+                     .isEmpty());
+        ShowPage(QStringLiteral("familyButton2"));
+        OpenImportDialog();
+        ClickOn(QStringLiteral("folderField"));
+        App().Key("Control_L+a");
+        App().Type(Home().Path() + "/" + sSegment + "/refused.fpk");
+        App().Key("Return");
+        QVERIFY(App().WaitForItem([](const Item_t& item) {
+            return item.sName == "messageText" && item.Text().startsWith("Not imported:");
+        }));
+        const std::optional<Item_t> text = App().WaitForShownItem(QStringLiteral("messageText"));
+        QVERIFY(text.has_value());
+        QVERIFY(text->Text().contains(sSegment));
+        // The message and the footer below it share the popup's content width.
+        const std::optional<Item_t> footer = App().Item(QStringLiteral("footerArea"));
+        QVERIFY(footer.has_value());
+        const double dTextRight = text->rect.x() + text->properties.value(QStringLiteral("contentWidth")).toDouble();
+        QVERIFY2(dTextRight <= footer->rect.right(),
+                 qPrintable(QStringLiteral("%1 > %2").arg(dTextRight).arg(footer->rect.right())));
+        Grab(QStringLiteral("notice-long-path"));
+        App().Key("Return");
+        QTRY_COMPARE(App().ItemsNamed(QStringLiteral("messageText")).size(), 0);
     }
 
     // Below the design's minimum the window takes the screen's size, and its layout still works.

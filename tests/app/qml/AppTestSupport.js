@@ -50,3 +50,10 @@ function byPosition(items) {
 function buttonWithText(root, text) {
     return allItems(root).find(item => item.visible && item.text === text && item.checkable !== undefined) || null
 }
+
+// The versions the open version list marks as the one the keys are on.
+function markedVersions(root) {
+    return allItems(root).filter(item => item.visible && item.highlighted === true
+                                         && String(item.objectName).startsWith("versionEntry"))
+                         .map(entry => entry.version)
+}

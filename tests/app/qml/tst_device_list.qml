@@ -165,12 +165,8 @@ TestCase {
         verify(!busy.visible)
     }
 
-    // The versions the opened list marks as the one the keys are on.
     function markedVersions() {
-        return Support.allItems(Support.windowRoot(window))
-                      .filter(item => item.visible && item.highlighted === true
-                                      && String(item.objectName).startsWith("versionEntry"))
-                      .map(entry => entry.version)
+        return Support.markedVersions(Support.windowRoot(window))
     }
 
     // While nothing is chosen the opened list marks no entry; Down goes to the first. Once one is
@@ -241,6 +237,51 @@ TestCase {
         compare(back.selectedVersion, "1.7.0.3")
         const stored = Attributes.getValue(Lm60TransmitterStore.storeAttributeModel["selectedFirmwareVersion"])
         compare(Lm60TransmitterStore.GetFirmwareVersion(stored), "1.7.0.3")
+    }
+
+    // The version the store keeps as the family's choice.
+    function storedVersion() {
+        const stored = Attributes.getValue(Lm60TransmitterStore.storeAttributeModel["selectedFirmwareVersion"])
+        return Lm60TransmitterStore.GetFirmwareVersion(stored)
+    }
+
+    // Regression: a package imported again from the same file is listed anew, its row leaving
+    // and coming back, and the picker then showed "Select Version" while the store kept a choice.
+    // Whether the imported package's row comes back before or after the import's report depends
+    // on the folder scan, so each case runs several times.
+    function test_importingAListedPackageAgainShowsTheStoresChoice_data() {
+        return [
+            { tag: "the chosen one", other: false, together: false },
+            { tag: "another listed one", other: true, together: false },
+            { tag: "both, in two imports run together", other: true, together: true }
+        ]
+    }
+
+    function test_importingAListedPackageAgainShowsTheStoresChoice(data) {
+        const page = showPage("familyButton2")
+        const picker = findChild(page, "versionCombobox")
+        // One folder apart from the downloads that the import dialog tests list.
+        const folder = "again/" + data.tag.replace(/[ ,]+/g, "-")
+        verify(QmlRig.makeFolder(folder) !== "")
+        const urls = {}
+        for (const version of ["3.1.0.0", "3.2.0.0"])
+            urls[version] = QmlRig.writePackage(lm60Family, version, folder + "/" + version + ".fpk")
+        Lm60TransmitterStore.ImportPackets(Object.values(urls))
+        tryCompare(picker, "count", 2, 20000)
+        tryCompare(picker, "displayText", "3.2.0.0", 20000)
+        for (let round = 0; round < 5; ++round) {
+            const chosen = picker.displayText
+            const other = chosen === "3.1.0.0" ? "3.2.0.0" : "3.1.0.0"
+            const imported = data.together ? [chosen, other] : [data.other ? other : chosen]
+            for (const version of imported)
+                Lm60TransmitterStore.ImportPackets([urls[version]])
+            tryCompare(Lm60TransmitterStore, "importing", false, 20000)
+            const expected = imported[imported.length - 1]
+            tryCompare(picker, "displayText", expected, 5000, "round " + round)
+            compare(storedVersion(), expected)
+            compare(page.selectedVersion, expected)
+            compare(picker.count, 2)
+        }
     }
 
     function test_withoutPackagesThePickerOffersOnlyTheImport() {

@@ -2,6 +2,7 @@ import QtCore
 import QtQuick
 import QtQuick.Controls
 import QtTest
+import VrnStyle
 import QuickFlux 1.1
 import "AppTestSupport.js" as Support
 
@@ -143,6 +144,135 @@ TestCase {
         tryCompare(Lm60TransmitterStore.fwModel, "count", 0)
     }
 
+    readonly property var threeVersions: ["2.0.0.0", "1.9.0.0", "1.8.0.0"]
+
+    function markedVersions() {
+        return Support.markedVersions(root())
+    }
+
+    // The page with the packages and the version list opened by a click, which puts the keys
+    // into it; Down puts them on the first entry.
+    function openVersionListOnFirstEntry(versions) {
+        for (const version of versions)
+            verify(QmlRig.addPackage(Lm60TransmitterStore, "LM60 Transmitter", version))
+        const page = showPage("familyButton2")
+        const picker = findChild(page, "versionCombobox")
+        tryCompare(picker, "count", versions.length)
+        mouseClick(picker)
+        tryCompare(picker.popup, "opened", true)
+        const list = Support.firstVisible(root(), "versionList")
+        verify(list.activeFocus)
+        keyClick(Qt.Key_Down)
+        compare(markedVersions(), ["2.0.0.0"])
+        return { picker: picker, list: list }
+    }
+
+    // Answers the open removal question by keys: Escape keeps the package, Return on "Remove"
+    // removes it.
+    function answerRemoval(remove) {
+        tryVerify(() => confirmationTexts().length === 1)
+        if (remove) {
+            keyClick(Qt.Key_Backtab)
+            verify(Support.firstVisible(root(), "acceptButton").activeFocus)
+            keyClick(Qt.Key_Return)
+        } else {
+            keyClick(Qt.Key_Escape)
+        }
+        tryVerify(() => confirmationTexts().length === 0)
+    }
+
+    // The open list has the keys and marks the entry they are on; Down moves the mark and Return
+    // chooses the marked entry, giving the keys back to the box.
+    function verifyTheListTakesKeys(opened) {
+        tryVerify(() => opened.list.activeFocus)
+        const marked = markedVersions()
+        compare(marked.length, 1)
+        keyClick(Qt.Key_Down)
+        const next = markedVersions()
+        compare(next.length, 1)
+        verify(next[0] !== marked[0], next[0])
+        keyClick(Qt.Key_Return)
+        tryCompare(opened.picker, "displayText", next[0])
+        tryCompare(opened.picker.popup, "visible", false)
+        verify(opened.picker.activeFocus)
+    }
+
+    // Regression: once the question about removing a package, asked from the open version list,
+    // was answered, the keys reached nothing: Down no longer moved in the list, and Escape closed
+    // it with no focus mark anywhere.
+    function test_theKeysGoBackIntoTheListAfterTheRemovalQuestion_data() {
+        return [
+            { tag: "kept", remove: false },
+            { tag: "removed", remove: true }
+        ]
+    }
+
+    function test_theKeysGoBackIntoTheListAfterTheRemovalQuestion(data) {
+        const opened = openVersionListOnFirstEntry(threeVersions)
+        keyClick(Qt.Key_Delete)
+        answerRemoval(data.remove)
+        if (data.remove)
+            tryCompare(opened.picker, "count", 2)
+        verifyTheListTakesKeys(opened)
+    }
+
+    // A list left without entries shows no place for the keys: its import button has them,
+    // marked, and Escape closes the list, leaving them on the box.
+    function test_theKeysGoToTheImportButtonOnceTheListIsEmpty_data() {
+        return [
+            { tag: "from the list", key: Qt.Key_Delete },
+            { tag: "from the trash glyph", key: Qt.Key_Tab }
+        ]
+    }
+
+    function test_theKeysGoToTheImportButtonOnceTheListIsEmpty(data) {
+        const opened = openVersionListOnFirstEntry(["2.0.0.0"])
+        if (data.key === Qt.Key_Tab) {
+            keyClick(Qt.Key_Tab)
+            keyClick(Qt.Key_Return)
+        } else {
+            keyClick(data.key)
+        }
+        answerRemoval(true)
+        tryCompare(opened.picker, "count", 0)
+        const importButton = Support.firstVisible(root(), "importButton")
+        tryVerify(() => importButton.activeFocus)
+        verify(importButton.visualFocus)
+        verify(opened.picker.popup.visible)
+        keyClick(Qt.Key_Escape)
+        tryCompare(opened.picker.popup, "visible", false)
+        verify(opened.picker.activeFocus)
+    }
+
+    // Asked from an entry's trash glyph: a kept package's glyph has the keys again; once the
+    // package is removed, its glyph is gone and the list's current entry has them.
+    function test_theKeysGoBackToTheTrashGlyphOrItsList_data() {
+        return [
+            { tag: "kept", remove: false },
+            { tag: "removed", remove: true }
+        ]
+    }
+
+    function test_theKeysGoBackToTheTrashGlyphOrItsList(data) {
+        const opened = openVersionListOnFirstEntry(threeVersions)
+        keyClick(Qt.Key_Tab)
+        const glyph = Support.allItems(root()).find(item => item.objectName === "trashGlyph" && item.activeFocus)
+        verify(glyph, "no trash glyph with the keys")
+        keyClick(Qt.Key_Return)
+        answerRemoval(data.remove)
+        if (!data.remove) {
+            tryVerify(() => glyph.activeFocus)
+            verify(Support.firstVisible(glyph, "focusFrame"), "no focus mark on the glyph")
+            // Return asks again.
+            keyClick(Qt.Key_Return)
+            answerRemoval(false)
+            tryVerify(() => glyph.activeFocus)
+            return
+        }
+        tryCompare(opened.picker, "count", 2)
+        verifyTheListTakesKeys(opened)
+    }
+
     function test_aVersionInTheQuestionShowsAsWritten() {
         AppActions.DeleteFirmwarePacket("lm60transmitterstore", "no-such-package", "<i>1.0</i>&")
         tryVerify(() => confirmationTexts().length === 1)
@@ -161,9 +291,15 @@ TestCase {
         return { page: page, picker: picker, dialog: dialog }
     }
 
-    // The visible name of a file in the open dialog, once the dialog's folder is listed.
+    // The visible name of a file in the open dialog, once the dialog's folder is listed, scrolled
+    // into the list's view as a user scrolls to it: the downloads the tests leave fill more rows
+    // than the list shows.
     function fileInDialog(name) {
         let file = null
+        tryVerify(() => (file = Support.visibleNamed(root(), "fileName").find(item => item.text === name)),
+                  5000, "no file " + name)
+        const list = Support.firstVisible(root(), "fileList")
+        list.positionViewAtIndex(file.parent.index, ListView.Contain)
         tryVerify(() => (file = Support.visibleNamed(root(), "fileName").find(item => item.text === name)),
                   5000, "no file " + name)
         return file
@@ -653,6 +789,48 @@ TestCase {
             const entries = QmlRig.zipEntries(target)
             return entries.length > 0 && entries.every(entry => entry.endsWith(".log"))
         }, 20000)
+    }
+
+    // Regression: after Escape on the question about replacing a file, no control of the save
+    // dialog showed that it had the keys. What asked has them again, marked: the name field,
+    // where Return saves, or the "Save" button.
+    function test_theKeysGoBackIntoTheSaveDialogAfterTheReplaceQuestion_data() {
+        return [
+            { tag: "asked by Return in the name", asker: "fileNameField", saved: "named-logs" },
+            { tag: "asked by a click on Save", asker: "fileDialogAcceptButton", saved: "clicked-logs" }
+        ]
+    }
+
+    function test_theKeysGoBackIntoTheSaveDialogAfterTheReplaceQuestion(data) {
+        QmlRig.writePackage("LM60 Transmitter", "6.2.0.0", "kept-logs.zip")
+        const dialog = openExportDialog()
+        dialog.currentFolder = QmlRig.fileUrl("")
+        const name = Support.firstVisible(root(), "fileNameField")
+        name.text = "kept-logs"
+        const asker = Support.firstVisible(root(), data.asker)
+        if (asker === name)
+            keyClick(Qt.Key_Return)
+        else
+            mouseClick(asker)
+        tryVerify(() => confirmationTexts().length === 1)
+        keyClick(Qt.Key_Escape)
+        tryVerify(() => confirmationTexts().length === 0)
+        verify(dialog.visible)
+        tryVerify(() => asker.activeFocus)
+        if (asker === name)
+            verify(Qt.colorEqual(name.background.border.color, Style.colors.highlightColor), "no focus mark")
+        else
+            verify(asker.visualFocus)
+        name.text = data.saved
+        keyClick(Qt.Key_Return)
+        tryVerify(() => storeActions.length > 0)
+        compare(storeActionTypes(), ["ExportLogs"])
+        const saved = QmlRig.fileUrl(data.saved + ".zip")
+        compare(storeActions[0].message.fileUrlString, saved)
+        tryVerify(() => QmlRig.fileExists(saved), 20000)
+        tryVerify(() => confirmationTexts().length === 1, 20000)
+        keyClick(Qt.Key_Return)
+        tryVerify(() => confirmationTexts().length === 0)
     }
 
     // Whatever the user answered to the question about replacing a file, Escape closes every

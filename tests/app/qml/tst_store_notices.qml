@@ -58,6 +58,39 @@ TestCase {
         compare(Lm60TransmitterStore.fwModel.count, 0)
     }
 
+    // Regression: a path segment without a space ran out of the notice, over the page behind it.
+    function test_aLongPathSegmentWrapsInsideTheNotice_data() {
+        // Apart from the downloads that the import dialog tests list.
+        const segment = "long/" + "x".repeat(120)
+        return [
+            { tag: "long folder name", path: segment + "/refused.fpk", maximised: false },
+            { tag: "long file name", path: segment + ".fpk", maximised: false },
+            { tag: "long folder name, maximised window", path: segment + "/maximised.fpk", maximised: true }
+        ]
+    }
+
+    function test_aLongPathSegmentWrapsInsideTheNotice(data) {
+        if (data.maximised) {
+            const width = window.width
+            window.showMaximized()
+            tryVerify(() => window.width > width)
+        }
+        const slash = data.path.lastIndexOf("/")
+        if (slash > 0)
+            verify(QmlRig.makeFolder(data.path.substring(0, slash)) !== "")
+        importIntoLm60([QmlRig.writePackage("Recorder", "2.0.0.0", data.path)])
+        let text = null
+        tryVerify(() => (text = Support.firstVisible(root(), "messageText")) !== null, 20000)
+        verify(text.text.indexOf(data.path) >= 0, text.text)
+        // The text's right edge lies within the popup's content area, inside its padding.
+        const content = text.parent
+        const right = text.mapToItem(null, text.contentWidth, 0).x
+        const contentRight = content.mapToItem(null, content.width, 0).x
+        verify(right <= contentRight, right + " > " + contentRight)
+        mouseClick(Support.firstVisible(root(), "acceptButton"))
+        tryVerify(() => Support.firstVisible(root(), "messageText") === null)
+    }
+
     function test_severalFilesAtOnceAreImportedOrNamedInOneNotice() {
         const good = QmlRig.writePackage("LM60 Transmitter", "2.0.0.0", "good.fpk")
         const other = QmlRig.writePackage("Recorder", "2.0.0.0", "recorder.fpk")
