@@ -21,11 +21,6 @@ std::filesystem::path NativeFile::Path(const QString& sPath)
     return std::filesystem::path(sPath.toStdWString());
 }
 
-QString NativeFile::FromPath(const std::filesystem::path& path)
-{
-    return QString::fromStdWString(path.native());
-}
-
 QString NativeFile::SyncToStorage(QFile& file)
 {
     const auto handle = reinterpret_cast<HANDLE>(_get_osfhandle(file.handle()));
@@ -41,11 +36,6 @@ QString NativeFile::SyncToStorage(QFile& file)
 std::filesystem::path NativeFile::Path(const QString& sPath)
 {
     return std::filesystem::path(QFile::encodeName(sPath).toStdString());
-}
-
-QString NativeFile::FromPath(const std::filesystem::path& path)
-{
-    return QFile::decodeName(QByteArray::fromStdString(path.native()));
 }
 
 QString NativeFile::SyncToStorage(QFile& file)

@@ -19,7 +19,6 @@ public:
 
     // The path as the system's calls take it.
     static std::filesystem::path Path(const QString& sPath);
-    static QString FromPath(const std::filesystem::path& path);
 
     // Writes what the system still holds of the open file to the storage device, so the file's
     // bytes survive a power cut. Empty on success; otherwise why not.

@@ -45,7 +45,6 @@ private Q_SLOTS:
     {
         QFETCH(QString, name);
         const std::filesystem::path path = VRN::NativeFile::Path(name);
-        QCOMPARE(VRN::NativeFile::FromPath(path), name);
         // The standard library's own lossless reading of the UTF-16 name.
         QCOMPARE(path, std::filesystem::path(name.toStdU16String()));
         QCOMPARE(QString::fromStdU16String(path.u16string()), name);
