@@ -176,18 +176,11 @@ bool PacketController::AddCheckedPacket(const Packet::Ptr_t& pPacket)
         Utils::LogDebug({s_sAbortingCreation, pPacketExtractor->GetId()});
         return false;
     }
-    // A later import under the same name may have put its own file there meanwhile.
-    if (!pPacketExtractor->IsConnected())
-    {
-        Utils::LogDebug({s_sReplacedBeforeListing, pPacketExtractor->GetId()});
-        return false;
-    }
     {
         const Lock_t lock(m_MapMutex);
         m_pPacketExtractors->insert(pPacketExtractor->GetId(), pPacketExtractor);
     }
-    OnPacketInitialized(pPacket);
-    return true;
+    return ListPacket(pPacket);
 }
 
 ImportCopies& PacketController::GetImportCopies()
@@ -241,10 +234,25 @@ void PacketController::InitializePacket(const Packet::Ptr_t& pPacket)
 
 void PacketController::OnPacketInitialized(Packet::Ptr_t pPacket)
 {
+    ListPacket(pPacket);
+}
+
+bool PacketController::ListPacket(const Packet::Ptr_t& pPacket)
+{
     if (pPacket.isNull())
     {
         Utils::LogDebug({s_sInvalidInitialization});
-        return;
+        return false;
+    }
+    // The file was read on the pool or by an import: it may have been deleted or replaced since,
+    // and a package is listed only while its file still holds what was read.
+    if (!pPacket->IsConnected())
+    {
+        const QString sExtractorId = pPacket->GetPacketExtractorId();
+        Utils::LogDebug({s_sReplacedBeforeListing, sExtractorId});
+        const Lock_t lock(m_MapMutex);
+        m_pPacketExtractors->remove(sExtractorId);
+        return false;
     }
     // The package read from an older version of the same file goes first, so no listed package
     // stands for a file that now holds another one.
@@ -255,13 +263,14 @@ void PacketController::OnPacketInitialized(Packet::Ptr_t pPacket)
         if (IsPacketKnown(sPacketId))
         {
             Utils::LogDebug({s_sAlreadyExists, PacketExtractor::PacketIdText(sPacketId)});
-            return;
+            return true;
         }
         AttachSharedChild(pPacket, this);
         m_pPackets->insert(sPacketId, pPacket);
     }
     emit PacketAdded(sPacketId);
     Utils::LogDebug({s_sPacketAdded, PacketExtractor::PacketIdText(sPacketId)});
+    return true;
 }
 
 void PacketController::RemoveStalePacketsFrom(const QString& sUrl)

@@ -166,6 +166,9 @@ private Q_SLOTS:
 
 private:
     void AddNewPacket(const PacketExtractor::Ptr_t& pPacketExtractor);
+    // Lists the package unless its file has changed since it was read; true when it is listed,
+    // also as a copy of a package listed already.
+    bool ListPacket(const Packet::Ptr_t& pPacket);
     void RemoveStalePacketsFrom(const QString& sUrl);
     Packet::Ptr_t FindPacket(const QString& sPacketId) const;
 

@@ -56,11 +56,21 @@ private:
 
     void StartController(const QString& sFamily)
     {
+        MakeController(sFamily);
+        WatchFolder();
+    }
+
+    void MakeController(const QString& sFamily)
+    {
         m_pController = VRN::Test::MakeFamilyController(sFamily);
         connect(m_pController.data(), &PacketController::PacketAdded, this,
                 [this](const QString& sId) { m_Events.append(QLatin1Char('+') + sId); });
         connect(m_pController.data(), &PacketController::PacketRemoved, this,
                 [this](const QString& sId) { m_Events.append(QLatin1Char('-') + sId); });
+    }
+
+    void WatchFolder()
+    {
         m_pController->SetScannerPeriod(s_dwTestScanPeriod);
         m_pController->SetDirectory(QDir(m_pDir->path()));
     }
@@ -182,6 +192,35 @@ private Q_SLOTS:
         QCOMPARE(m_pController->GetPacketUrl(sNewId), QFileInfo(Path("dock.fpk")).absoluteFilePath());
         QCOMPARE(m_pController->GetApplicationBinary(sNewId, "controller"), newImages.at(0).data);
         QCOMPARE(m_pController->GetVersion(sNewId), QStringLiteral("1.4.%1.0").arg(nNewSeed));
+    }
+
+    // Regression: a package whose file was deleted after a scan had read it was listed all the
+    // same, and stayed listed until the next scan found its file missing.
+    void AFileDeletedWhileItIsReadIsNotListed()
+    {
+        QVERIFY(FpkFixture::WriteFile(Path("a.fpk"), FpkFixture::ValidPackage("Recorder")));
+        MakeController("Recorder");
+        // Runs on the pool as the read package is handed over, before the controller's thread
+        // takes it.
+        const QString sFile = Path("a.fpk");
+        const auto pHandedOver = QSharedPointer<QAtomicInt>::create();
+        connect(m_pController.data(), &PacketController::PacketInitialized, this,
+                [sFile, pHandedOver] {
+                    if (pHandedOver->fetchAndAddOrdered(1) == 0)
+                    {
+                        QFile::remove(sFile);
+                    }
+                },
+                Qt::DirectConnection);
+        VRN::Test::MessageCapture capture;
+        WatchFolder();
+        QTRY_VERIFY(capture.CountContaining(PacketController::s_sReplacedBeforeListing) == 1 || !m_Events.isEmpty());
+        QCOMPARE(m_Events, QStringList());
+        QVERIFY(!m_pController->IsPacketKnown(PacketIdOfPackage("Recorder", 0)));
+
+        // Written again, the same package is read and listed.
+        QVERIFY(FpkFixture::WriteFile(Path("a.fpk"), FpkFixture::ValidPackage("Recorder")));
+        QTRY_COMPARE(m_Events, QStringList{Added(PacketIdOfPackage("Recorder", 0))});
     }
 
     void SameManifestInTwoFilesGivesOnePackage()
